@@ -1,0 +1,30 @@
+/// The simulator's command line. `sim/main.cpp` fills it in before the board is built.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace sim {
+
+constexpr double kMaxSpeed = std::numeric_limits<double>::infinity();
+
+struct Options {
+    std::string state = "state";
+    /// Virtual seconds per real second. At 0, time moves only for calls to the panel port.
+    double speed = 1;
+    std::optional<uint64_t> seed;
+    uint32_t first_tick = 0;
+
+    /// False in unit tests, where no part may open a host port or print to the terminal.
+    bool attached = true;
+
+    uint16_t panel_port = 8000;
+    uint16_t http_port = 8080;
+    uint16_t shell_port = 2323;
+};
+
+Options& options();
+
+} // namespace sim
