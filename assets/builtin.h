@@ -16,4 +16,4 @@ extern const std::span<const uint8_t> error_front_8x8;
 extern const std::span<const uint8_t> error_back_11x11;
 extern const std::span<const uint8_t> load_error_9x9;
 
-}  // namespace builtin_assets
+} // namespace builtin_assets

@@ -17,14 +17,11 @@ def spinner(size, thickness, t):
 
 
 def pairing(t):
-    """The radio's sign, calling out to both sides."""
+    """The beacon lights up, then its waves."""
     canvas = Canvas(8, 8)
-    sign = sprite("ble_front_8x8", "icons/ble_settings")
-    canvas.paint(mix(rgb(0x1F6FFF), BLUE.light, bump(t - 0.15, 0.15)), sign)
-    for columns, height, moment in (((0, 6), 2, 0.35), ((7,), 4, 0.6)):
-        for x in columns:
-            canvas.paint(WHITE, canvas.box(x, 4 - height / 2, 1, height) * bump(t - moment, 0.3))
-    return canvas
+    beacon = sprite("ble_front_8x8", "icons/ble_settings")
+    pulse = bump(canvas.distance(4, 2) + 3 - 13 * t, 3)
+    return canvas.paint(mix(BLUE.main, WHITE, pulse), beacon)
 
 
 def invitation(frame):

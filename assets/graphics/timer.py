@@ -15,6 +15,11 @@ def sign_canvas(background=None):
     return Canvas(41, 16, background)
 
 
+def unfilled(tone):
+    """Dark enough to show the progress, bright enough to tell work from rest across a room."""
+    return mix(tone.dark, tone.main, 0.2)
+
+
 def word_on(canvas, word, width):
     stencil = sprite(word)
     return write(canvas, stencil, (width - stencil.shape[1]) // 2)
@@ -30,14 +35,14 @@ def open_ended(t, narrowing=0.0):
     """The whole display as one sign; it narrows to the left when the status gets an end."""
     canvas = front()
     width = 72 - (72 - SIGN_WIDTH) * narrowing
-    canvas.paint(mix(gradient(canvas, WORK), WORK.dark, narrowing))
+    canvas.paint(mix(gradient(canvas, WORK), unfilled(WORK), narrowing))
     canvas.glow(WORK.main, 0.3 * wave(t) * ramp(canvas.y, 4, 16))
     canvas.glow(WORK.light, 0.7 * embers(canvas, t, 18))
     return word_on(canvas, "KELMO", width).paint(BLACK, 1 - plate(canvas, width))
 
 
 def particles(tone, t, seed):
-    canvas = sign_canvas(tone.dark)
+    canvas = sign_canvas(unfilled(tone))
     return canvas.glow(mix(tone.main, tone.light, 0.4), embers(canvas, t, 12, seed))
 
 

@@ -5,11 +5,11 @@ most at that moment and is neutral at both ends: white if it is multiplied, blac
 """
 
 import numpy as np
-from _look import FPS, REST, WORK, Tone, frames_in, front
+from _look import FPS, GREY, REST, WORK, Tone, frames_in, front
 
 from asset_compiler.paint import BLACK, WHITE, bump, ease, ease_out, mix, once, ramp, rgb, scatter
 
-PLAIN = Tone(WHITE, rgb(0xB4C4E0), BLACK)
+PLAIN = Tone(GREY, rgb(0xB4C4E0), BLACK)
 
 
 def phases(in_ms, out_ms):
@@ -43,8 +43,8 @@ def select(tone):
         canvas = front()
         reach = np.hypot(canvas.x - 36, (canvas.y + 2) * 1.4)
         flood = ramp(62 * way_in - reach, 0, 18) * (1 - way_out) ** 4
-        ring = bump(reach - 56 * ease_out(way_out), 9) * np.sin(np.pi * way_out**0.5)
-        return canvas.glow(tone.main, flood + 0.6 * ring).glow(tone.light, 0.6 * flood**2)
+        ring = bump(reach - 52 * way_out**0.7, 9) * np.sin(np.pi * way_out**0.5)
+        return canvas.glow(tone.main, flood + 0.6 * ring).glow(tone.light, 0.4 * flood**2)
 
     return draw
 
