@@ -1,0 +1,224 @@
+#include "lib/anim_file/anim_file.h"
+
+#include "lib/anim_file/anim_file_format.h"
+#include "lib/anim_file/anim_file_img.h"
+#include "lib/storage/storage.h"
+#include "lib/vesk/vesk.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr const char* TAG = "AnimFile";
+
+/// What an animation must leave of the heap, so that a few large uploads cannot starve the system.
+constexpr size_t HeapReserve = 128 * 1024;
+
+void log_failure() {
+    VESK_LOG_E(TAG, "Error! Enable ANIM_FILE_DETAILED_ERRORS for detail");
+}
+
+struct AnimFileRange {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t start_offset = 0;
+    AnimFilePlayFlag flags = AnimFilePlayFlagNone;
+};
+
+class StorageSource final : public AnimFileSource {
+public:
+    explicit StorageSource(Storage* storage) : file_{storage} {}
+
+    bool open(const char* path) {
+        return storage_file_open(file_.get(), path, FSAM_READ, FSOM_OPEN_EXISTING);
+    }
+
+    uint64_t size() override { return storage_file_size(file_.get()); }
+
+    bool read(uint32_t offset, std::span<uint8_t> bytes) override {
+        if (bytes.empty()) {
+            return true;
+        }
+        // Frames follow each other, so most reads spare the storage service a seek.
+        const bool is_read =
+            (position_ == offset || storage_file_seek(file_.get(), offset, true)) &&
+            storage_file_read(file_.get(), bytes.data(), bytes.size()) == bytes.size();
+        position_ = is_read ? std::optional<uint32_t>{offset + bytes.size()} : std::nullopt;
+        return is_read;
+    }
+
+private:
+    FileHandle file_;
+    std::optional<uint32_t> position_;
+};
+
+} // namespace
+
+struct AnimFile {
+    std::unique_ptr<AnimFileSource> file;
+    AnimFileHeader header;
+    std::vector<uint8_t> sections;
+    std::vector<uint8_t> mask;
+    AnimFileImg img;
+
+    AnimFileRange active{};
+    std::optional<AnimFileRange> pending{};
+    uint32_t frame_idx = 0;
+    uint32_t requested_frame_offset = 0;
+    uint32_t loaded_frame_offset = 0; ///< 0 while no frame is loaded
+    uint32_t loaded_frame_size = 0;
+    /// What has happened since the last step that was answered without an error.
+    AnimFileFrameFlag external_flags = AnimFileFrameFlagNone;
+
+    void rewind(AnimFileFrameFlag reason) {
+        frame_idx = active.start;
+        requested_frame_offset = active.start_offset;
+        external_flags = external_flags | reason;
+    }
+
+    void activate(AnimFileRange range) {
+        active = range;
+        pending.reset();
+        rewind(AnimFileFrameFlagSwitchToRequested);
+    }
+
+    /// Picks the frame to draw; false when the range is over.
+    bool advance() {
+        if (requested_frame_offset != loaded_frame_offset) {
+            return true;
+        }
+        if (frame_idx != active.end) {
+            ++frame_idx;
+            requested_frame_offset += loaded_frame_size;
+        } else if (pending) {
+            activate(*pending);
+        } else if (active.flags & AnimFilePlayFlagLoop) {
+            rewind(AnimFileFrameFlagLooping);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<AnimFileFrameHeader> read_frame_header(uint32_t offset) {
+        std::array<uint8_t, AnimFileFrameHeader::Size> bytes{};
+        return file->read(offset, bytes) ? anim_file_parse_frame_header(header, bytes)
+                                         : std::nullopt;
+    }
+
+    bool render_requested_frame() {
+        const auto frame = read_frame_header(requested_frame_offset);
+        if (!frame || frame->pixel_length > img.input().size()) {
+            return false;
+        }
+        const uint32_t mask_offset = requested_frame_offset + AnimFileFrameHeader::Size;
+        if (!file->read(mask_offset, std::span{mask}.first(frame->mask_bytes())) ||
+            !file->read(mask_offset + frame->mask_bytes(),
+                        img.input().first(frame->pixel_length))) {
+            return false;
+        }
+        loaded_frame_offset = requested_frame_offset;
+        loaded_frame_size = frame->frame_size();
+        return img.full_decode(*frame, mask.data());
+    }
+};
+
+namespace {
+
+AnimFilePtr load(std::unique_ptr<AnimFileSource> source, AnimFileOption options) {
+    std::array<uint8_t, AnimFileHeader::Size> bytes{};
+    const uint64_t size = source->size();
+    const auto header = source->read(0, bytes) ? anim_file_parse_header(bytes, size) : std::nullopt;
+    if (!header || uint64_t{header->sections_chunk_length} + HeapReserve +
+                           AnimFileImg::memory_needed(*header, options) >
+                       memmgr_heap_get_max_free_block()) {
+        return nullptr;
+    }
+
+    std::vector<uint8_t> sections(header->sections_chunk_length);
+    if (!source->read(AnimFileHeader::Size, sections) ||
+        !anim_file_sections_are_valid(*header, sections)) {
+        return nullptr;
+    }
+    AnimFilePtr anim{new AnimFile{
+        .file = std::move(source),
+        .header = *header,
+        .sections = std::move(sections),
+        .mask = std::vector<uint8_t>((header->max_mask_length + 7U) / 8),
+        .img = {*header, options},
+    }};
+    anim->activate({0, header->frame_count - 1, header->frames_offset()});
+    return anim;
+}
+
+} // namespace
+
+AnimFilePtr anim_file_alloc(std::unique_ptr<AnimFileSource> source, AnimFileOption options) {
+    vesk_check(options < AnimFileOptionMAX);
+    AnimFilePtr anim = source ? load(std::move(source), options) : nullptr;
+    if (!anim) {
+        log_failure();
+    }
+    return anim;
+}
+
+AnimFilePtr anim_file_alloc(Storage* storage, const char* path, AnimFileOption options) {
+    vesk_check(storage && path);
+    auto source = std::make_unique<StorageSource>(storage);
+    return anim_file_alloc(source->open(path) ? std::move(source) : nullptr, options);
+}
+
+void anim_file_free(AnimFile* anim) {
+    vesk_check(anim);
+    delete anim;
+}
+
+AnimFileInfo anim_file_info(const AnimFile* anim) {
+    vesk_check(anim);
+    return {anim->header.width, anim->header.height, anim->header.fps, anim->header.frame_count};
+}
+
+void anim_file_set_out_buf(AnimFile* anim, size_t width, size_t height, uint8_t* buffer) {
+    vesk_check(anim);
+    anim->img.set_output(buffer, width, height);
+}
+
+bool anim_file_set_section(AnimFile* anim, AnimFilePlayFlag flags, const char* name) {
+    vesk_check(anim && name);
+    const auto section = anim_file_find_section(anim->header, anim->sections, name);
+    // Walking every frame before the section would stall the display, so an offset in the midst
+    // of the chunk is believed when a frame header stands there.
+    if (!section || (section->start > 0 && !anim->read_frame_header(section->frame_offs))) {
+        log_failure();
+        return false;
+    }
+    const AnimFileRange range{section->start, section->end, section->frame_offs, flags};
+    if ((flags & AnimFilePlayFlagFinishCurrent) && anim->frame_idx != anim->active.end) {
+        anim->pending = range;
+    } else {
+        anim->activate(range);
+    }
+    return true;
+}
+
+void anim_file_set_offset(AnimFile* anim, float x, float y) {
+    vesk_check(anim);
+    anim->img.set_cutout(-x, -y);
+}
+
+AnimFileFrameInfo anim_file_frame(AnimFile* anim) {
+    vesk_check(anim && anim->img.has_output());
+    const size_t index = anim->frame_idx;
+    AnimFileFrameFlag outcome = AnimFileFrameFlagFinished;
+    if (anim->advance()) {
+        if (!anim->render_requested_frame()) {
+            log_failure();
+            return {AnimFileFrameFlagError, index};
+        }
+        outcome = anim->frame_idx == anim->active.end ? AnimFileFrameFlagLast
+                                                      : AnimFileFrameFlagNone;
+    }
+    return {std::exchange(anim->external_flags, AnimFileFrameFlagNone) | outcome, index};
+}
