@@ -2,7 +2,7 @@
 
 #include "lib/anim_file/anim_file_format.h"
 #include "lib/anim_file/anim_file_img.h"
-#include "lib/storage/storage.h"
+#include "lib/storage/scoped_file.h"
 #include "lib/vesk/vesk.h"
 
 #include <array>
@@ -29,13 +29,9 @@ struct AnimFileRange {
 
 class StorageSource final : public AnimFileSource {
 public:
-    explicit StorageSource(Storage* storage) : file_{storage} {}
+    StorageSource(Storage* storage, const char* path) : file_{storage, path} {}
 
-    bool open(const char* path) {
-        return storage_file_open(file_.get(), path, FSAM_READ, FSOM_OPEN_EXISTING);
-    }
-
-    uint64_t size() override { return storage_file_size(file_.get()); }
+    uint64_t size() override { return file_.size(); }
 
     bool read(uint32_t offset, std::span<uint8_t> bytes) override {
         if (bytes.empty()) {
@@ -43,14 +39,13 @@ public:
         }
         // Frames follow each other, so most reads spare the storage service a seek.
         const bool is_read =
-            (position_ == offset || storage_file_seek(file_.get(), offset, true)) &&
-            storage_file_read(file_.get(), bytes.data(), bytes.size()) == bytes.size();
+            (position_ == offset || file_.seek(offset)) && file_.read(bytes) == bytes.size();
         position_ = is_read ? std::optional<uint32_t>{offset + bytes.size()} : std::nullopt;
         return is_read;
     }
 
 private:
-    FileHandle file_;
+    ScopedFile file_;
     std::optional<uint32_t> position_;
 };
 
@@ -156,8 +151,8 @@ AnimFilePtr load(std::unique_ptr<AnimFileSource> source, AnimFileOption options)
 } // namespace
 
 AnimFilePtr anim_file_alloc(std::unique_ptr<AnimFileSource> source, AnimFileOption options) {
-    vesk_check(options < AnimFileOptionMAX);
-    AnimFilePtr anim = source ? load(std::move(source), options) : nullptr;
+    vesk_check(source && options < AnimFileOptionMAX);
+    AnimFilePtr anim = load(std::move(source), options);
     if (!anim) {
         log_failure();
     }
@@ -166,8 +161,7 @@ AnimFilePtr anim_file_alloc(std::unique_ptr<AnimFileSource> source, AnimFileOpti
 
 AnimFilePtr anim_file_alloc(Storage* storage, const char* path, AnimFileOption options) {
     vesk_check(storage && path);
-    auto source = std::make_unique<StorageSource>(storage);
-    return anim_file_alloc(source->open(path) ? std::move(source) : nullptr, options);
+    return anim_file_alloc(std::make_unique<StorageSource>(storage, path), options);
 }
 
 void anim_file_free(AnimFile* anim) {

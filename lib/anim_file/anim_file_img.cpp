@@ -90,7 +90,11 @@ std::optional<AnimFileImg::Bytes> AnimFileImg::decode(const AnimFileFrameHeader&
     case AnimFilePixelEncoding::Raw:
         return from_file;
     case AnimFilePixelEncoding::Rle:
-        size = rle_decompress(from_file, buffer_b_, block_sizes[header_.color_format]);
+        if (size_t length = 0;
+            rle_decompress(from_file.data(), from_file.size(), buffer_b_.data(), buffer_b_.size(),
+                           block_sizes[header_.color_format], &length)) {
+            size = length;
+        }
         break;
     case AnimFilePixelEncoding::QoiLike:
         size = anim_file_qoi_decode(from_file, buffer_b_);

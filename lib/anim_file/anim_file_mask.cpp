@@ -30,7 +30,7 @@ struct RunSplitter {
 };
 
 void split_run_lengths(const AnimFileFrameHeader& frame, const uint8_t* mask, RunSplitter& runs) {
-    BitQueue bits;
+    BitQ bits;
     bit_queue_init(&bits, mask, frame.mask_length);
     bool is_white = frame.mask_encoding == AnimFileMaskEncoding::RleFirstWhite;
     for (; !bit_queue_end(&bits); is_white = !is_white) {
