@@ -14,7 +14,7 @@ namespace {
 constexpr const char* TAG = "AnimFile";
 
 /// What an animation must leave of the heap, so that a few large uploads cannot starve the system.
-constexpr size_t HeapReserve = 128 * 1024;
+constexpr size_t kHeapReserve = 128 * 1024;
 
 void log_failure() {
     VESK_LOG_E(TAG, "Error! Enable ANIM_FILE_DETAILED_ERRORS for detail");
@@ -98,7 +98,7 @@ struct AnimFile {
     }
 
     std::optional<AnimFileFrameHeader> read_frame_header(uint32_t offset) {
-        std::array<uint8_t, AnimFileFrameHeader::Size> bytes{};
+        std::array<uint8_t, AnimFileFrameHeader::kSize> bytes{};
         return file->read(offset, bytes) ? anim_file_parse_frame_header(header, bytes)
                                          : std::nullopt;
     }
@@ -108,7 +108,7 @@ struct AnimFile {
         if (!frame || frame->pixel_length > img.input().size()) {
             return false;
         }
-        const uint32_t mask_offset = requested_frame_offset + AnimFileFrameHeader::Size;
+        const uint32_t mask_offset = requested_frame_offset + AnimFileFrameHeader::kSize;
         if (!file->read(mask_offset, std::span{mask}.first(frame->mask_bytes())) ||
             !file->read(mask_offset + frame->mask_bytes(),
                         img.input().first(frame->pixel_length))) {
@@ -123,17 +123,17 @@ struct AnimFile {
 namespace {
 
 AnimFilePtr load(std::unique_ptr<AnimFileSource> source, AnimFileOption options) {
-    std::array<uint8_t, AnimFileHeader::Size> bytes{};
+    std::array<uint8_t, AnimFileHeader::kSize> bytes{};
     const uint64_t size = source->size();
     const auto header = source->read(0, bytes) ? anim_file_parse_header(bytes, size) : std::nullopt;
-    if (!header || uint64_t{header->sections_chunk_length} + HeapReserve +
+    if (!header || uint64_t{header->sections_chunk_length} + kHeapReserve +
                            AnimFileImg::memory_needed(*header, options) >
                        memmgr_heap_get_max_free_block()) {
         return nullptr;
     }
 
     std::vector<uint8_t> sections(header->sections_chunk_length);
-    if (!source->read(AnimFileHeader::Size, sections) ||
+    if (!source->read(AnimFileHeader::kSize, sections) ||
         !anim_file_sections_are_valid(*header, sections)) {
         return nullptr;
     }

@@ -4,6 +4,8 @@
 /// whatever is wrong with one is logged and refused, never fatal.
 #pragma once
 
+#include "lib/vesk/base.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,7 +59,7 @@ struct AnimFileFrameInfo {
 };
 
 /// The section that every file has, spanning all its frames.
-inline constexpr const char* AnimFileDefaultSection = "default";
+inline constexpr const char* kAnimFileDefaultSection = "default";
 
 /// Where the bytes of a file come from.
 class AnimFileSource {
@@ -69,11 +71,7 @@ public:
 };
 
 void anim_file_free(AnimFile* anim);
-
-struct AnimFileDeleter {
-    void operator()(AnimFile* anim) const { anim_file_free(anim); }
-};
-using AnimFilePtr = std::unique_ptr<AnimFile, AnimFileDeleter>;
+using AnimFilePtr = vesk::Owned<AnimFile, anim_file_free>;
 
 /// Opens the file, which stays open, and selects the default section without a loop. Null when it
 /// is missing, damaged or too large for the memory that is left.

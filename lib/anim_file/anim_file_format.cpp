@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr std::string_view Signature = "bicycle1";
-constexpr size_t SectionNumbersSize = 12;
-constexpr size_t MinSectionsChunkLength = SectionNumbersSize + sizeof("default");
+constexpr std::string_view kSignature = "bicycle1";
+constexpr size_t kSectionNumbersSize = 12;
+constexpr size_t kMinSectionsChunkLength = kSectionNumbersSize + sizeof("default");
 
 /// Takes the first record off a chunk that ends in a zero byte.
 std::optional<AnimFileSection> take_section(std::span<const uint8_t>& chunk) {
-    if (chunk.size() <= SectionNumbersSize) {
+    if (chunk.size() <= kSectionNumbersSize) {
         return std::nullopt;
     }
     ByteReader reader{chunk};
@@ -21,9 +21,9 @@ std::optional<AnimFileSection> take_section(std::span<const uint8_t>& chunk) {
         .start = reader.u32(),
         .end = reader.u32(),
         .frame_offs = reader.u32(),
-        .name = reinterpret_cast<const char*>(&chunk[SectionNumbersSize]),
+        .name = reinterpret_cast<const char*>(&chunk[kSectionNumbersSize]),
     };
-    chunk = chunk.subspan(SectionNumbersSize + section.name.size() + 1);
+    chunk = chunk.subspan(kSectionNumbersSize + section.name.size() + 1);
     return section;
 }
 
@@ -37,8 +37,8 @@ bool fits_frames_chunk(const AnimFileHeader& header, const AnimFileSection& sect
     if (section.start == 0) {
         return before == 0;
     }
-    return before >= int64_t{section.start} * AnimFileFrameHeader::Size &&
-           after >= int64_t{header.frame_count - section.start} * AnimFileFrameHeader::Size;
+    return before >= int64_t{section.start} * AnimFileFrameHeader::kSize &&
+           after >= int64_t{header.frame_count - section.start} * AnimFileFrameHeader::kSize;
 }
 
 } // namespace
@@ -46,7 +46,7 @@ bool fits_frames_chunk(const AnimFileHeader& header, const AnimFileSection& sect
 std::optional<AnimFileHeader> anim_file_parse_header(std::span<const uint8_t> bytes,
                                                      uint64_t file_size) {
     ByteReader reader{bytes};
-    const std::span<const uint8_t> signature = reader.bytes(Signature.size());
+    const std::span<const uint8_t> signature = reader.bytes(kSignature.size());
     const uint8_t flags = reader.u8();
     AnimFileHeader header{};
     header.width = reader.u8();
@@ -62,14 +62,14 @@ std::optional<AnimFileHeader> anim_file_parse_header(std::span<const uint8_t> by
     header.frame_count = reader.u32();
 
     const bool is_known =
-        reader.ok() && std::equal(signature.begin(), signature.end(), Signature.begin()) &&
+        reader.ok() && std::equal(signature.begin(), signature.end(), kSignature.begin()) &&
         flags == 0 && header.color_format <= AnimFileColorFormatBgra8888;
     const bool is_playable = header.width > 0 && header.height > 0 && header.fps > 0 &&
                              header.section_count > 0 && header.frame_count > 0;
     const uint64_t declared_size =
-        uint64_t{AnimFileHeader::Size} + header.sections_chunk_length + header.frames_chunk_length;
+        uint64_t{AnimFileHeader::kSize} + header.sections_chunk_length + header.frames_chunk_length;
     const bool sizes_agree = declared_size == file_size && file_size <= UINT32_MAX &&
-                             header.sections_chunk_length >= MinSectionsChunkLength;
+                             header.sections_chunk_length >= kMinSectionsChunkLength;
     return is_known && is_playable && sizes_agree ? std::optional{header} : std::nullopt;
 }
 
@@ -82,7 +82,7 @@ bool anim_file_sections_are_valid(const AnimFileHeader& header, std::span<const 
     while (take_section(chunk)) {
         ++count;
     }
-    return first && first->name == AnimFileDefaultSection && first->start == 0 &&
+    return first && first->name == kAnimFileDefaultSection && first->start == 0 &&
            first->end == header.frame_count - 1 && first->frame_offs == header.frames_offset() &&
            count <= header.section_count;
 }

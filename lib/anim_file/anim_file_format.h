@@ -26,7 +26,7 @@ enum class AnimFileMaskEncoding : uint8_t {
 enum class AnimFilePixelEncoding : uint8_t { Raw, Rle, QoiLike };
 
 struct AnimFileHeader {
-    static constexpr uint32_t Size = 34;
+    static constexpr uint32_t kSize = 34;
 
     uint8_t width;
     uint8_t height;
@@ -39,7 +39,7 @@ struct AnimFileHeader {
     uint32_t section_count;
     uint32_t frame_count;
 
-    uint32_t frames_offset() const { return Size + sections_chunk_length; }
+    uint32_t frames_offset() const { return kSize + sections_chunk_length; }
 };
 
 struct AnimFileSection {
@@ -51,7 +51,7 @@ struct AnimFileSection {
 
 /// Followed by the mask and then the pixels.
 struct AnimFileFrameHeader {
-    static constexpr uint32_t Size = 5;
+    static constexpr uint32_t kSize = 5;
 
     AnimFileMaskEncoding mask_encoding;
     AnimFilePixelEncoding pixel_encoding;
@@ -59,7 +59,7 @@ struct AnimFileFrameHeader {
     uint16_t pixel_length; ///< bytes
 
     uint32_t mask_bytes() const { return (mask_length + 7U) / 8; }
-    uint32_t frame_size() const { return Size + mask_bytes() + pixel_length; }
+    uint32_t frame_size() const { return kSize + mask_bytes() + pixel_length; }
 };
 
 std::optional<AnimFileHeader> anim_file_parse_header(std::span<const uint8_t> bytes,

@@ -15,7 +15,7 @@ namespace {
 constexpr size_t block_sizes[] = {3, 1, 4};
 
 size_t padded_size(const AnimFileHeader& header) {
-    return (header.width + 2U) * (header.height + 2U) * AnimFileImg::PixelSize;
+    return (header.width + 2U) * (header.height + 2U) * AnimFileImg::kPixelSize;
 }
 
 uint8_t* put_opaque(uint8_t* out, uint8_t blue, uint8_t green, uint8_t red) {
@@ -23,7 +23,7 @@ uint8_t* put_opaque(uint8_t* out, uint8_t blue, uint8_t green, uint8_t red) {
     out[1] = green;
     out[2] = red;
     out[3] = 255;
-    return out + AnimFileImg::PixelSize;
+    return out + AnimFileImg::kPixelSize;
 }
 
 void unpack_gray4(std::span<const uint8_t> packed, uint8_t* out) {
@@ -62,11 +62,11 @@ void AnimFileImg::set_output(uint8_t* buffer, size_t width, size_t height) {
 }
 
 void AnimFileImg::set_cutout(float x, float y) {
-    constexpr float Negligible = 0.001F;
-    vesk_check(is_intermediate() || (std::abs(x) <= Negligible && std::abs(y) <= Negligible));
+    constexpr float kNegligible = 0.001F;
+    vesk_check(is_intermediate() || (std::abs(x) <= kNegligible && std::abs(y) <= kNegligible));
     cutout_x_ = static_cast<int>(std::floor(x));
     cutout_y_ = static_cast<int>(std::floor(y));
-    dsp_2d_kernel_subpixel_translate(KernelSize, cutout_kernel_, std::floor(x) - x,
+    dsp_2d_kernel_subpixel_translate(kKernelSize, cutout_kernel_, std::floor(x) - x,
                                      std::floor(y) - y);
     cut();
 }
@@ -111,7 +111,7 @@ std::optional<AnimFileImg::Bytes> AnimFileImg::unpack(Bytes decoded) {
         return decoded;
     }
     const bool is_gray = header_.color_format == AnimFileColorFormatGray4;
-    const size_t size = (is_gray ? decoded.size() * 2 : decoded.size() / 3) * PixelSize;
+    const size_t size = (is_gray ? decoded.size() * 2 : decoded.size() / 3) * kPixelSize;
     std::vector<uint8_t>& other = decoded.data() == buffer_a_.data() ? buffer_b_ : buffer_a_;
     if (size > other.size()) {
         return std::nullopt;
@@ -131,24 +131,24 @@ bool AnimFileImg::disperse(const AnimFileFrameHeader& frame, const uint8_t* mask
 
     // A single capture keeps the callback off the heap.
     anim_file_mask_iterate(header_, frame, mask, [&state](const AnimFileMaskPixelRange& range) {
-        const size_t wanted = (range.x_end - range.x_start) * PixelSize;
+        const size_t wanted = (range.x_end - range.x_start) * kPixelSize;
         const size_t size = std::min(wanted, state.left.size());
         std::copy_n(state.left.begin(), size,
-                    state.picture + (range.y * state.stride + range.x_start) * PixelSize);
+                    state.picture + (range.y * state.stride + range.x_start) * kPixelSize);
         state.left = state.left.subspan(size);
         state.is_short |= size < wanted;
     });
 
     // An odd number of grey pixels fills its last byte with a nibble of padding.
-    const size_t padding = header_.color_format == AnimFileColorFormatGray4 ? PixelSize : 0;
+    const size_t padding = header_.color_format == AnimFileColorFormatGray4 ? kPixelSize : 0;
     return !state.is_short && state.left.size() <= padding;
 }
 
 void AnimFileImg::cut() {
     if (is_intermediate() && has_output()) {
         dsp_2d_kernel_apply(
-            KernelSize, cutout_kernel_,
-            {persistent_origin(), header_.width, persistent_stride(), header_.height, PixelSize},
-            {buffer_cutout_, cutout_w_, cutout_w_, cutout_h_, PixelSize}, cutout_x_, cutout_y_);
+            kKernelSize, cutout_kernel_,
+            {persistent_origin(), header_.width, persistent_stride(), header_.height, kPixelSize},
+            {buffer_cutout_, cutout_w_, cutout_w_, cutout_h_, kPixelSize}, cutout_x_, cutout_y_);
     }
 }

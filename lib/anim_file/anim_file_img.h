@@ -10,7 +10,7 @@
 
 class AnimFileImg {
 public:
-    static constexpr size_t PixelSize = 4;
+    static constexpr size_t kPixelSize = 4;
 
     /// The bytes that playing such a file takes, a full-size output buffer included.
     static size_t memory_needed(const AnimFileHeader& header, AnimFileOption options);
@@ -31,7 +31,7 @@ public:
 
 private:
     using Bytes = std::span<const uint8_t>;
-    static constexpr size_t KernelSize = 3;
+    static constexpr size_t kKernelSize = 3;
 
     std::optional<Bytes> decode(const AnimFileFrameHeader& frame);
     std::optional<Bytes> unpack(Bytes decoded);
@@ -41,7 +41,7 @@ private:
     bool is_intermediate() const { return !buffer_persistent_.empty(); }
     size_t persistent_stride() const { return header_.width + 2U; }
     uint8_t* persistent_origin() {
-        return &buffer_persistent_[(persistent_stride() + 1) * PixelSize];
+        return &buffer_persistent_[(persistent_stride() + 1) * kPixelSize];
     }
 
     const AnimFileHeader header_;
@@ -54,5 +54,5 @@ private:
     size_t cutout_h_ = 0;
     int cutout_x_ = 0;
     int cutout_y_ = 0;
-    float cutout_kernel_[KernelSize * KernelSize]{};
+    float cutout_kernel_[kKernelSize * kKernelSize]{};
 };

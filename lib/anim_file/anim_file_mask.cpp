@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr size_t ShortRunBits = 3;
-constexpr size_t LongRunBits = 8;
-constexpr uint32_t LongRunEscape = 7;
+constexpr size_t kShortRunBits = 3;
+constexpr size_t kLongRunBits = 8;
+constexpr uint32_t kLongRunEscape = 7;
 
 /// Turns runs over the pixel index into ranges, split at the row ends.
 struct RunSplitter {
@@ -34,8 +34,8 @@ void split_run_lengths(const AnimFileFrameHeader& frame, const uint8_t* mask, Ru
     bit_queue_init(&bits, mask, frame.mask_length);
     bool is_white = frame.mask_encoding == AnimFileMaskEncoding::RleFirstWhite;
     for (; !bit_queue_end(&bits); is_white = !is_white) {
-        const uint32_t length = bit_queue_read(&bits, ShortRunBits);
-        runs.run(is_white, length == LongRunEscape ? bit_queue_read(&bits, LongRunBits) : length);
+        const uint32_t length = bit_queue_read(&bits, kShortRunBits);
+        runs.run(is_white, length == kLongRunEscape ? bit_queue_read(&bits, kLongRunBits) : length);
     }
 }
 

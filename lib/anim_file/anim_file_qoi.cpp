@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr uint8_t OpRgb = 0xFE;
-constexpr uint8_t OpRgba = 0xFF;
+constexpr uint8_t kOpRgb = 0xFE;
+constexpr uint8_t kOpRgba = 0xFF;
 enum : uint8_t { TagIndex, TagDiff, TagLuma, TagRun }; // the top two bits of the other operations
 
 struct Pixel {
@@ -33,11 +33,11 @@ struct Decoder {
         const uint8_t op = stream.u8();
         const uint8_t value = op & 0x3F;
         size_t count = 1;
-        if (op == OpRgb || op == OpRgba) {
+        if (op == kOpRgb || op == kOpRgba) {
             pixel.r = stream.u8();
             pixel.g = stream.u8();
             pixel.b = stream.u8();
-            pixel.a = op == OpRgba ? stream.u8() : pixel.a;
+            pixel.a = op == kOpRgba ? stream.u8() : pixel.a;
         } else if (op >> 6 == TagIndex) {
             pixel = table[value];
         } else if (op >> 6 == TagDiff) {

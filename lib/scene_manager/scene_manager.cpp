@@ -65,14 +65,18 @@ SceneManager* scene_manager_alloc(const SceneArray* scenes, uint32_t scene_count
 }
 
 void scene_manager_free(SceneManager* manager) {
-    vesk_check(manager);
-    manager->exit_current();
+    scene_manager_exit_all(manager);
     delete manager;
+}
+
+void scene_manager_exit_all(SceneManager* manager) {
+    vesk_check(manager);
+    manager->unwind_to(0);
 }
 
 uint32_t scene_manager_get_current_scene_id(const SceneManager* manager) {
     vesk_check(manager);
-    return manager->scene_id_stack.empty() ? SceneIdNone : manager->scene_id_stack.back();
+    return manager->scene_id_stack.empty() ? kSceneIdNone : manager->scene_id_stack.back();
 }
 
 const Scene* scene_manager_get_current_scene(const SceneManager* manager) {
@@ -86,7 +90,7 @@ size_t scene_manager_get_depth(const SceneManager* manager) {
 }
 
 void* scene_manager_get_scene_data(SceneManager* manager, uint32_t scene_id) {
-    vesk_check(scene_id != SceneIdNone && scene_id == scene_manager_get_current_scene_id(manager));
+    vesk_check(scene_id != kSceneIdNone && scene_id == scene_manager_get_current_scene_id(manager));
     return manager->scene_data[scene_id].get();
 }
 

@@ -35,7 +35,7 @@ struct Scene {
 using SceneArray = const Scene*;
 
 /// The current scene's id while the stack is empty.
-inline constexpr uint32_t SceneIdNone = UINT32_MAX;
+inline constexpr uint32_t kSceneIdNone = UINT32_MAX;
 
 struct SceneManager;
 
@@ -66,5 +66,7 @@ bool scene_manager_previous_scene(SceneManager* manager);
 bool scene_manager_has_previous_scene(const SceneManager* manager, uint32_t scene_id);
 /// Unwinds to the nearest such scene below the current one; false, changing nothing, without one.
 bool scene_manager_search_and_switch_to_previous_scene(SceneManager* manager, uint32_t scene_id);
+/// Exits the current scene and empties the stack.
+void scene_manager_exit_all(SceneManager* manager);
 /// False on an empty stack.
 bool scene_manager_replace_current_scene(SceneManager* manager, uint32_t scene_id);

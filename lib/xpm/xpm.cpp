@@ -14,9 +14,9 @@ namespace {
 
 constexpr const char* TAG = "Xpm";
 
-constexpr unsigned MaxSide = 1024;
-constexpr unsigned MaxColors = 256;
-constexpr unsigned MaxCharsPerPixel = 10;
+constexpr unsigned kMaxSide = 1024;
+constexpr unsigned kMaxColors = 256;
+constexpr unsigned kMaxCharsPerPixel = 10;
 
 enum XpmColorType : uint8_t {
     XpmColorTypeColored,
@@ -178,7 +178,7 @@ std::optional<XpmHeaderData> parse_header(Cursor& cursor) {
         return std::nullopt;
     }
 
-    constexpr std::array limits{MaxSide, MaxSide, MaxColors, MaxCharsPerPixel};
+    constexpr std::array limits{kMaxSide, kMaxSide, kMaxColors, kMaxCharsPerPixel};
     std::array<unsigned, limits.size()> values{};
     bool in_range = true;
     for (size_t i = 0; i < values.size(); ++i) {

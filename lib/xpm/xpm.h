@@ -4,6 +4,8 @@
 /// A reader belongs to one thread.
 #pragma once
 
+#include "lib/vesk/base.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,11 +27,7 @@ enum XpmPixelFormat : uint8_t {
 struct Xpm;
 
 void xpm_free(Xpm* xpm);
-
-struct XpmDeleter {
-    void operator()(Xpm* xpm) const { xpm_free(xpm); }
-};
-using XpmPtr = std::unique_ptr<Xpm, XpmDeleter>;
+using XpmPtr = vesk::Owned<Xpm, xpm_free>;
 
 /// The terminated text is borrowed for the reader's life.
 XpmPtr xpm_alloc(const char* data);

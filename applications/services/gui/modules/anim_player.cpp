@@ -83,7 +83,7 @@ bool anim_player_set_source_ex(AnimPlayer* player, const char* path, AnimPlayerO
 
     const AnimFileInfo info = anim_file_info(player->file.get());
     anim_player_resize_canvas(player, info.width, info.height);
-    anim_player_set_section(player, AnimFilePlayFlagLoop, AnimFileDefaultSection);
+    anim_player_set_section(player, AnimFilePlayFlagLoop, kAnimFileDefaultSection);
     player->timer.set_period(static_cast<uint32_t>(1000 / info.fps));
     return anim_player_start(player);
 }

@@ -68,7 +68,7 @@ void anim_title_card_set_title(AnimTitleCard* card, const char* text) {
 void anim_title_card_run_background_anim(AnimTitleCard* card) {
     vesk_check(card);
     AnimPlayer* wave = card->background_anim;
-    if (!anim_player_set_section(wave, AnimFilePlayFlagNone, AnimFileDefaultSection)) {
+    if (!anim_player_set_section(wave, AnimFilePlayFlagNone, kAnimFileDefaultSection)) {
         VESK_LOG_E(TAG, "failed to reset icon animation");
     }
     // Without its file the wave would never finish, and its error icon would stay on the title.

@@ -8,7 +8,7 @@ const gfx::Class countdown_lvgl_class{
 
 namespace {
 
-constexpr uint32_t PollPeriodMs = 100;
+constexpr uint32_t kPollPeriodMs = 100;
 
 int64_t now() {
     return static_cast<int64_t>(vesk_hal_rtc_get_timestamp());
@@ -48,7 +48,7 @@ void poll_clock(Countdown* countdown) {
 } // namespace
 
 Countdown::Countdown(gfx::Object* parent)
-    : Label{parent, countdown_lvgl_class}, timer{PollPeriodMs, [this] { poll_clock(this); }} {}
+    : Label{parent, countdown_lvgl_class}, timer{kPollPeriodMs, [this] { poll_clock(this); }} {}
 
 Countdown* countdown_alloc(Widget* parent) {
     vesk_check(parent);

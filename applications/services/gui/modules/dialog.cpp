@@ -33,7 +33,7 @@ struct DialogOption : gfx::Object {
         label->set(prop::text_color, to_rgb(color), gfx::State::Focused);
     }
 
-    gfx::Label* const arrow = create_text(this, MenuCursor, dialog_cursor_lvgl_class);
+    gfx::Label* const arrow = create_text(this, kMenuCursor, dialog_cursor_lvgl_class);
     gfx::Label* const label = gfx::create<gfx::Label>(this);
     const uint8_t index;
 };

@@ -8,8 +8,8 @@ namespace {
 
 constexpr gfx::Class display_mirror_lvgl_class = full_size_class("widget-display-mirror");
 
-constexpr gfx::Coord Scale = 2;
-constexpr uint32_t RefreshPeriodMs = 40;
+constexpr gfx::Coord kScale = 2;
+constexpr uint32_t kRefreshPeriodMs = 40;
 
 const gfx::Display& front_display() {
     const vesk::Record<Gui> gui{RECORD_GUI};
@@ -20,10 +20,10 @@ const gfx::Display& front_display() {
 
 DisplayMirror::DisplayMirror(gfx::Object* parent)
     : Widget{parent, display_mirror_lvgl_class}, front_{front_display()},
-      refresh_timer_{RefreshPeriodMs, [this] { refresh(); }} {
+      refresh_timer_{kRefreshPeriodMs, [this] { refresh(); }} {
     mirror_image_->set_source(front_.frame());
     mirror_image_->set_stretch(true);
-    mirror_image_->set_size(front_.width() * Scale, front_.height() * Scale)
+    mirror_image_->set_size(front_.width() * kScale, front_.height() * kScale)
         .align(gfx::Align::Center);
     refresh_timer_.resume();
 }

@@ -6,9 +6,9 @@ using gfx::Coord;
 
 namespace {
 
-constexpr uint32_t MarqueeStartDelayMs = 1000;
-constexpr uint32_t MarqueeRepeatDelayMs = 2500;
-constexpr uint32_t MarqueePixelsPerMinute = 1000;
+constexpr uint32_t kMarqueeStartDelayMs = 1000;
+constexpr uint32_t kMarqueeRepeatDelayMs = 2500;
+constexpr uint32_t kMarqueePixelsPerMinute = 1000;
 
 /// A list that keeps its focused row in the centre shows which row that is, not how far it has
 /// scrolled.
@@ -62,7 +62,7 @@ void on_focus_change(gfx::Object* object, const std::function<void(bool focused)
 
 void start_marquee(gfx::Label* label) {
     label->set_scroll_timing(
-        {MarqueeStartDelayMs, MarqueeRepeatDelayMs, label->scroll_timing().duration});
-    lv_label_ext_set_anim_speed(label, MarqueePixelsPerMinute);
+        {kMarqueeStartDelayMs, kMarqueeRepeatDelayMs, label->scroll_timing().duration});
+    lv_label_ext_set_anim_speed(label, kMarqueePixelsPerMinute);
     label->set_long_mode(gfx::LongMode::ScrollCircular);
 }

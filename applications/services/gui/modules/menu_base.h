@@ -6,7 +6,7 @@
 extern const gfx::Class menu_base_lvgl_class;
 
 /// The mark before the row or option that has the focus.
-inline constexpr std::string_view MenuCursor = "▶";
+inline constexpr std::string_view kMenuCursor = "▶";
 
 struct MenuBase : Widget {
     MenuBase(gfx::Object* parent, const gfx::Class& kind);

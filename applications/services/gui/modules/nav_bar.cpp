@@ -10,15 +10,15 @@ namespace {
 
 constexpr gfx::Class nav_bar_lvgl_class = row_class("widget-nav-bar");
 
-constexpr const char* HairSpace = "\u200A";
+constexpr const char* kHairSpace = "\u200A";
 
 void nav_bar_update_breadcrumbs(NavBar* bar) {
     std::string trail;
     for (const std::string& location : bar->locations) {
-        trail += std::string{">"} + HairSpace;
+        trail += std::string{">"} + kHairSpace;
         trail += &location == &bar->locations.back()
                      ? vesk::format("#FFFFFF %s #", location.c_str())
-                     : location + HairSpace;
+                     : location + kHairSpace;
     }
     bar->breadcrumbs_label->set_text(trail);
     bar->breadcrumbs_label->set_visible(!trail.empty());

@@ -8,8 +8,8 @@ namespace {
 
 constexpr gfx::Class snap_image_lvgl_class{.name = "widget-snap-image", .base = &widget_lvgl_class};
 
-constexpr size_t Channels = 3;
-constexpr unsigned BlurStrengthPerPass = 127;
+constexpr size_t kChannels = 3;
+constexpr unsigned kBlurStrengthPerPass = 127;
 
 /// What lies outside the picture counts as black, so the edges fade.
 uint8_t box_average(const gfx::Bitmap& picture, Coord x, Coord y, size_t channel) {
@@ -25,11 +25,11 @@ uint8_t box_average(const gfx::Bitmap& picture, Coord x, Coord y, size_t channel
 
 void blur(gfx::DrawBuffer& picture, uint8_t strength) {
     const gfx::Surface out = picture.surface();
-    for (unsigned pass = 0; pass < strength / BlurStrengthPerPass; ++pass) {
+    for (unsigned pass = 0; pass < strength / kBlurStrengthPerPass; ++pass) {
         const gfx::DrawBuffer before = picture;
         for (Coord y = 0; y < out.height; ++y) {
             for (Coord x = 0; x < out.width; ++x) {
-                for (size_t channel = 0; channel < Channels; ++channel) {
+                for (size_t channel = 0; channel < kChannels; ++channel) {
                     out.pixel(x, y)[channel] = box_average(before.bitmap(), x, y, channel);
                 }
             }

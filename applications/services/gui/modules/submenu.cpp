@@ -29,7 +29,7 @@ struct SubmenuItem : gfx::Object {
         }
     }
 
-    gfx::Label* const cursor = create_text(this, MenuCursor, submenu_cursor_lvgl_class);
+    gfx::Label* const cursor = create_text(this, kMenuCursor, submenu_cursor_lvgl_class);
     gfx::Label* const primary_label;
     uint32_t index = 0;
     SubmenuItemCallback callback;

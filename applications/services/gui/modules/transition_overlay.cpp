@@ -11,7 +11,7 @@ constexpr gfx::Class transition_overlay_lvgl_class = full_size_class("widget-tra
 
 constexpr gfx::BlendMode blend_modes[] = {gfx::BlendMode::Normal, gfx::BlendMode::Multiply,
                                           gfx::BlendMode::Additive};
-constexpr int32_t PressDepth = 3;
+constexpr int32_t kPressDepth = 3;
 
 void set_depth(TransitionOverlay* overlay, int32_t y) {
     widget_set_pos_y(overlay->snap, y);
@@ -48,7 +48,7 @@ void start_cover(TransitionOverlay* overlay) {
 
 void start_press(TransitionOverlay* overlay) {
     overlay->animate("press", {
-                                  .to = PressDepth,
+                                  .to = kPressDepth,
                                   .duration = overlay->preset.timings.in_ms,
                                   .path = gfx::ease_in,
                                   .reverse_duration = overlay->preset.timings.in_ms,
@@ -90,7 +90,7 @@ void transition_overlay_show(TransitionOverlay* overlay) {
     vesk_check(overlay);
     overlay->stop_animations();
     anim_player_pause(overlay->mask);
-    anim_player_set_section(overlay->mask, AnimFilePlayFlagNone, AnimFileDefaultSection);
+    anim_player_set_section(overlay->mask, AnimFilePlayFlagNone, kAnimFileDefaultSection);
     set_depth(overlay, 0);
 
     snap_image_capture_display(overlay->snap);

@@ -9,7 +9,7 @@ using gfx::State;
 
 namespace {
 
-constexpr gfx::Coord FaderWidth = 10;
+constexpr gfx::Coord kFaderWidth = 10;
 
 struct RowLook {
     gfx::LongMode label_long_mode; ///< while the label does not scroll
@@ -65,7 +65,7 @@ struct Row : VarItem {
     /// Fades the label out before the value.
     void draw_fader(const gfx::Painter& painter) const {
         painter.draw_rect(
-            gfx::Area::at(editor->area().x1 - FaderWidth, area().y1, FaderWidth, height()),
+            gfx::Area::at(editor->area().x1 - kFaderWidth, area().y1, kFaderWidth, height()),
             {.color = gfx::black,
              .opacity = gfx::opaque,
              .gradient = gfx::GradientDirection::Horizontal,
@@ -80,7 +80,7 @@ struct Row : VarItem {
         Widget::on_event(event);
     }
 
-    gfx::Label* const cursor = create_text(this, MenuCursor, var_item_cursor_lvgl_class);
+    gfx::Label* const cursor = create_text(this, kMenuCursor, var_item_cursor_lvgl_class);
     gfx::Object* const label_box = gfx::create<gfx::Object>(this);
     gfx::Label* const label;
     VarItemEditor* const editor;
