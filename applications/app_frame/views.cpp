@@ -52,8 +52,8 @@ Both<Dialog> show_dialog(SceneBase& scene, const Question& question) {
     dialogs.each(dialog_set_text_sub, question.sub_text);
     dialogs.each(dialog_set_options, question.confirm, question.cancel);
     dialogs.each(dialog_select_option, static_cast<uint8_t>(question.focus_cancel));
-    dialog_set_option_colors(dialogs.front,
-                             question.is_destructive ? kDestructiveColor : kPlainColor, kPlainColor);
+    dialog_set_option_colors(
+        dialogs.front, question.is_destructive ? kDestructiveColor : kPlainColor, kPlainColor);
 
     const std::array<Mailbox::Action, 2> actions{
         question.on_confirm,

@@ -211,8 +211,8 @@ AnimFileFrameInfo anim_file_frame(AnimFile* anim) {
             log_failure();
             return {AnimFileFrameFlagError, index};
         }
-        outcome = anim->frame_idx == anim->active.end ? AnimFileFrameFlagLast
-                                                      : AnimFileFrameFlagNone;
+        outcome =
+            anim->frame_idx == anim->active.end ? AnimFileFrameFlagLast : AnimFileFrameFlagNone;
     }
     return {std::exchange(anim->external_flags, AnimFileFrameFlagNone) | outcome, index};
 }

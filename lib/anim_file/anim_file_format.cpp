@@ -61,9 +61,9 @@ std::optional<AnimFileHeader> anim_file_parse_header(std::span<const uint8_t> by
     header.section_count = reader.u32();
     header.frame_count = reader.u32();
 
-    const bool is_known =
-        reader.ok() && std::equal(signature.begin(), signature.end(), kSignature.begin()) &&
-        flags == 0 && header.color_format <= AnimFileColorFormatBgra8888;
+    const bool is_known = reader.ok() &&
+                          std::equal(signature.begin(), signature.end(), kSignature.begin()) &&
+                          flags == 0 && header.color_format <= AnimFileColorFormatBgra8888;
     const bool is_playable = header.width > 0 && header.height > 0 && header.fps > 0 &&
                              header.section_count > 0 && header.frame_count > 0;
     const uint64_t declared_size =

@@ -87,8 +87,7 @@ std::optional<AnimFileImg::Bytes> AnimFileImg::decode(const AnimFileFrameHeader&
     const Bytes from_file = input().first(frame.pixel_length);
     std::optional<size_t> size;
     switch (frame.pixel_encoding) {
-    case AnimFilePixelEncoding::Raw:
-        return from_file;
+    case AnimFilePixelEncoding::Raw: return from_file;
     case AnimFilePixelEncoding::Rle:
         if (size_t length = 0;
             rle_decompress(from_file.data(), from_file.size(), buffer_b_.data(), buffer_b_.size(),
@@ -96,9 +95,7 @@ std::optional<AnimFileImg::Bytes> AnimFileImg::decode(const AnimFileFrameHeader&
             size = length;
         }
         break;
-    case AnimFilePixelEncoding::QoiLike:
-        size = anim_file_qoi_decode(from_file, buffer_b_);
-        break;
+    case AnimFilePixelEncoding::QoiLike: size = anim_file_qoi_decode(from_file, buffer_b_); break;
     }
     return size ? std::optional{Bytes{buffer_b_}.first(*size)} : std::nullopt;
 }

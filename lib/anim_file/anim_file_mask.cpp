@@ -51,17 +51,10 @@ void anim_file_mask_iterate(const AnimFileHeader& header, const AnimFileFrameHea
                             const uint8_t* mask, const AnimFileMaskPixelRangeCallback& callback) {
     RunSplitter runs{header.width, header.height, callback};
     switch (frame.mask_encoding) {
-    case AnimFileMaskEncoding::FullyBlack:
-        break;
-    case AnimFileMaskEncoding::FullyWhite:
-        runs.run(true, runs.width * runs.height);
-        break;
+    case AnimFileMaskEncoding::FullyBlack: break;
+    case AnimFileMaskEncoding::FullyWhite: runs.run(true, runs.width * runs.height); break;
     case AnimFileMaskEncoding::RleFirstBlack:
-    case AnimFileMaskEncoding::RleFirstWhite:
-        split_run_lengths(frame, mask, runs);
-        break;
-    case AnimFileMaskEncoding::Bitmap:
-        split_bitmap(frame, mask, runs);
-        break;
+    case AnimFileMaskEncoding::RleFirstWhite: split_run_lengths(frame, mask, runs); break;
+    case AnimFileMaskEncoding::Bitmap: split_bitmap(frame, mask, runs); break;
     }
 }

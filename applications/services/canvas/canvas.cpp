@@ -156,9 +156,8 @@ void canvas_show_elements_async(CanvasSrv* canvas, const char* app_id, size_t pr
                                 std::vector<CanvasElement> elements, CanvasDrawCallback callback) {
     vesk_check(canvas && app_id && callback);
     canvas->calls.post(
-        [canvas, draw = Draw{app_id, priority, std::move(elements), std::move(callback)}]() mutable {
-            canvas->request(std::move(draw));
-        });
+        [canvas, draw = Draw{app_id, priority, std::move(elements),
+                             std::move(callback)}]() mutable { canvas->request(std::move(draw)); });
 }
 
 CanvasResult canvas_delete_elements(CanvasSrv* canvas, const char* app_id,

@@ -95,12 +95,11 @@ void canvas_widget_reanchor(Widget* widget, const CanvasElement& element) {
     };
     const Widget* root = widget_cast(widget->parent());
     widget_set_align(widget, element.align);
-    widget_set_pos(
-        widget,
-        element.x -
-            parent_point(widget_get_max_width(root), AlignBitmaskHorCenter, AlignBitmaskRight),
-        element.y -
-            parent_point(widget_get_max_height(root), AlignBitmaskVerCenter, AlignBitmaskBottom));
+    widget_set_pos(widget,
+                   element.x - parent_point(widget_get_max_width(root), AlignBitmaskHorCenter,
+                                            AlignBitmaskRight),
+                   element.y - parent_point(widget_get_max_height(root), AlignBitmaskVerCenter,
+                                            AlignBitmaskBottom));
 }
 
 } // namespace

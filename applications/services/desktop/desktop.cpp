@@ -96,12 +96,12 @@ Desktop::Desktop() {
     }
 
     const vesk::Record<Input> input{"input"};
-    switch_positions_ = vesk::observe<InputSwitchPosition>(
-        input_get_switch_pos(input.get()), [this](InputSwitchPosition position) {
-            if (!pin_current_app) {
-                input_queue_.put(position);
-            }
-        });
+    switch_positions_ = vesk::observe<InputSwitchPosition>(input_get_switch_pos(input.get()),
+                                                           [this](InputSwitchPosition position) {
+                                                               if (!pin_current_app) {
+                                                                   input_queue_.put(position);
+                                                               }
+                                                           });
 }
 
 bool Desktop::enqueue_start_request(DesktopStartRequest request) {
@@ -200,7 +200,9 @@ void Desktop::replace_app() {
         switch (loader_stop(loader_.get())) {
         case LoaderStatusOk: return; // the loader will tell when the app has ended
         case LoaderStatusErrorAppNotRunning: start_current_app(); return;
-        case LoaderStatusErrorNoSignalHandler: VESK_LOG_W(TAG, "no signal handler installed"); break;
+        case LoaderStatusErrorNoSignalHandler:
+            VESK_LOG_W(TAG, "no signal handler installed");
+            break;
         default: vesk_crash("Unexpected loader status");
         }
     }

@@ -33,8 +33,12 @@ protected:
 };
 
 AnimPlayer* anim_player_alloc(Widget* parent);
-inline void anim_player_free(AnimPlayer* player) { widget_free(player); }
-inline Widget* anim_player_get_base(AnimPlayer* player) { return player; }
+inline void anim_player_free(AnimPlayer* player) {
+    widget_free(player);
+}
+inline Widget* anim_player_get_base(AnimPlayer* player) {
+    return player;
+}
 
 /// Loads the file and loops all of it; the file that is already loaded plays on undisturbed. False
 /// for null, which unloads, and for a file that cannot be loaded, which shows the load-error icon.

@@ -33,8 +33,8 @@ void anim_title_card_frame(AnimTitleCard* card, AnimFileFrameInfo frame) {
 } // namespace
 
 AnimTitleCard::AnimTitleCard(gfx::Object* parent)
-    : Widget{parent, anim_title_card_lvgl_class},
-      title_label{gfx::create<gfx::Label>(this, anim_title_card_label_lvgl_class)} {
+    : Widget{parent, anim_title_card_lvgl_class}, title_label{gfx::create<gfx::Label>(
+                                                      this, anim_title_card_label_lvgl_class)} {
     set_flex_flow(gfx::FlexFlow::Row);
     set_flex_align(FlexAlign::Center, FlexAlign::Center, FlexAlign::Center);
     title_label->set(prop::text_color, gfx::white);

@@ -13,7 +13,9 @@ struct AnimTitleCard : Widget {
 };
 
 AnimTitleCard* anim_title_card_alloc(Widget* parent);
-inline void anim_title_card_free(AnimTitleCard* card) { widget_free(card); }
+inline void anim_title_card_free(AnimTitleCard* card) {
+    widget_free(card);
+}
 
 /// An ".anim" file, of which nothing shows until a section is run.
 void anim_title_card_set_icon(AnimTitleCard* card, const char* path);

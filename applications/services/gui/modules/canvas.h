@@ -22,8 +22,12 @@ struct Canvas : Widget {
 };
 
 Canvas* canvas_alloc(Widget* parent, int32_t width, int32_t height);
-inline void canvas_free(Canvas* canvas) { widget_free(canvas); }
-inline Widget* canvas_get_base(Canvas* canvas) { return canvas; }
+inline void canvas_free(Canvas* canvas) {
+    widget_free(canvas);
+}
+inline Widget* canvas_get_base(Canvas* canvas) {
+    return canvas;
+}
 
 /// Batches nest. What was drawn shows when the outermost one ends.
 void canvas_draw_begin(Canvas* canvas);

@@ -23,8 +23,12 @@ struct Countdown : Label {
 };
 
 Countdown* countdown_alloc(Widget* parent);
-inline void countdown_free(Countdown* countdown) { widget_free(countdown); }
-inline Widget* countdown_get_base(Countdown* countdown) { return countdown; }
+inline void countdown_free(Countdown* countdown) {
+    widget_free(countdown);
+}
+inline Widget* countdown_get_base(Countdown* countdown) {
+    return countdown;
+}
 
 void countdown_set_callback(Countdown* countdown, CountdownCallback callback);
 inline void countdown_set_text_color(Countdown* countdown, Color color) {

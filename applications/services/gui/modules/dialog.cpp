@@ -69,8 +69,8 @@ void put_options_beside_text(Dialog* dialog) {
 } // namespace
 
 Dialog::Dialog(gfx::Object* parent)
-    : Widget{parent, dialog_lvgl_class},
-      text_main{gfx::create<gfx::Label>(text_cont, dialog_text_lvgl_class)},
+    : Widget{parent, dialog_lvgl_class}, text_main{gfx::create<gfx::Label>(text_cont,
+                                                                           dialog_text_lvgl_class)},
       text_sub{gfx::create<gfx::Label>(text_cont, dialog_text_sub_lvgl_class)},
       options{gfx::create<DialogOption>(options_cont, uint8_t{0}),
               gfx::create<DialogOption>(options_cont, uint8_t{1})} {

@@ -23,7 +23,9 @@ struct Dialog : Widget {
 };
 
 Dialog* dialog_alloc(Widget* parent);
-inline void dialog_free(Dialog* dialog) { widget_free(dialog); }
+inline void dialog_free(Dialog* dialog) {
+    widget_free(dialog);
+}
 
 void dialog_set_text(Dialog* dialog, const char* text);
 /// In both, null hides the part.

@@ -16,5 +16,9 @@ private:
 };
 
 DisplayMirror* display_mirror_alloc(Widget* parent);
-inline void display_mirror_free(DisplayMirror* mirror) { widget_free(mirror); }
-inline Widget* display_mirror_get_base(DisplayMirror* mirror) { return mirror; }
+inline void display_mirror_free(DisplayMirror* mirror) {
+    widget_free(mirror);
+}
+inline Widget* display_mirror_get_base(DisplayMirror* mirror) {
+    return mirror;
+}

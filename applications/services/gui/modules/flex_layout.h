@@ -24,8 +24,12 @@ protected:
 };
 
 FlexLayout* flex_layout_alloc(Widget* parent, FlexLayoutType type);
-inline void flex_layout_free(FlexLayout* layout) { widget_free(layout); }
-inline Widget* flex_layout_get_base(FlexLayout* layout) { return layout; }
+inline void flex_layout_free(FlexLayout* layout) {
+    widget_free(layout);
+}
+inline Widget* flex_layout_get_base(FlexLayout* layout) {
+    return layout;
+}
 
 void flex_layout_set_spacing(FlexLayout* layout, int32_t pixels);
 /// `cross` is Start, End or Center.
@@ -43,8 +47,12 @@ struct FlexBox : Widget {
 };
 
 FlexBox* flex_box_alloc(Widget* parent);
-inline void flex_box_free(FlexBox* box) { widget_free(box); }
-inline Widget* flex_box_get_base(FlexBox* box) { return box; }
+inline void flex_box_free(FlexBox* box) {
+    widget_free(box);
+}
+inline Widget* flex_box_get_base(FlexBox* box) {
+    return box;
+}
 
 void flex_box_set_flow(FlexBox* box, FlexBoxFlow flow);
 void flex_box_set_align(FlexBox* box, FlexBoxAlign main, FlexBoxAlign cross);

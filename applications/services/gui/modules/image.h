@@ -22,8 +22,12 @@ struct Image : Widget {
 };
 
 Image* image_alloc(Widget* parent);
-inline void image_free(Image* image) { widget_free(image); }
-inline Widget* image_get_base(Image* image) { return image; }
+inline void image_free(Image* image) {
+    widget_free(image);
+}
+inline Widget* image_get_base(Image* image) {
+    return image;
+}
 
 /// False, showing the load-error icon, when the file cannot be decoded.
 bool image_set_source(Image* image, ImageSource source);

@@ -26,8 +26,12 @@ protected:
 };
 
 Label* label_alloc(Widget* parent);
-inline void label_free(Label* label) { widget_free(label); }
-inline Widget* label_get_base(Label* label) { return label; }
+inline void label_free(Label* label) {
+    widget_free(label);
+}
+inline Widget* label_get_base(Label* label) {
+    return label;
+}
 
 void label_set_text(Label* label, std::string_view text);
 [[gnu::format(printf, 2, 3)]] void label_set_text_fmt(Label* label, const char* format, ...);

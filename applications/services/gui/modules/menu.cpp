@@ -37,11 +37,11 @@ void show_focus(MenuItem* item, bool focused) {
 Menu::Menu(gfx::Object* parent) : MenuBase{parent, menu_lvgl_class} {}
 
 MenuItem::MenuItem(gfx::Object* parent)
-    : Object{parent, menu_item_lvgl_class},
-      icon{gfx::create<gfx::Image>(this, menu_icon_lvgl_class)},
+    : Object{parent, menu_item_lvgl_class}, icon{gfx::create<gfx::Image>(this,
+                                                                         menu_icon_lvgl_class)},
       icon_animated{gfx::create<AnimPlayer>(this, menu_icon_animated_lvgl_class)},
-      label{gfx::create<gfx::Label>(this)},
-      sub_label{gfx::create<gfx::Label>(this, menu_sublabel_lvgl_class)},
+      label{gfx::create<gfx::Label>(this)}, sub_label{gfx::create<gfx::Label>(
+                                                this, menu_sublabel_lvgl_class)},
       arrow{gfx::create<gfx::Label>(this, menu_arrow_lvgl_class)} {
     set(gfx::prop::flex_cross_place, gfx::FlexAlign::Center);
     label->set(gfx::prop::flex_grow, 1);

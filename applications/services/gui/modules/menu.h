@@ -25,8 +25,12 @@ struct MenuItem : gfx::Object {
 };
 
 Menu* menu_alloc(Widget* parent);
-inline void menu_free(Menu* menu) { widget_free(menu); }
-inline Widget* menu_get_base(Menu* menu) { return menu; }
+inline void menu_free(Menu* menu) {
+    widget_free(menu);
+}
+inline Widget* menu_get_base(Menu* menu) {
+    return menu;
+}
 
 /// `icon` is an image or an ".anim" file. A `sub_label`, even an empty one, brings the arrow.
 MenuItem* menu_add_item(Menu* menu, const char* label, const char* sub_label, const char* icon,

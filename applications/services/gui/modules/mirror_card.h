@@ -21,8 +21,12 @@ struct MirrorCard : Widget {
 };
 
 MirrorCard* mirror_card_alloc(Widget* parent);
-inline void mirror_card_free(MirrorCard* card) { widget_free(card); }
-inline Widget* mirror_card_get_base(MirrorCard* card) { return card; }
+inline void mirror_card_free(MirrorCard* card) {
+    widget_free(card);
+}
+inline Widget* mirror_card_get_base(MirrorCard* card) {
+    return card;
+}
 
 /// A part that is not shown keeps its place.
 void mirror_card_set_show_header(MirrorCard* card, bool show);

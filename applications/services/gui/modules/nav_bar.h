@@ -14,8 +14,12 @@ struct NavBar : Widget {
 };
 
 NavBar* nav_bar_alloc(Widget* parent);
-inline Widget* nav_bar_get_base(NavBar* bar) { return bar; }
-inline void nav_bar_set_visible(NavBar* bar, bool visible) { widget_set_visible(bar, visible); }
+inline Widget* nav_bar_get_base(NavBar* bar) {
+    return bar;
+}
+inline void nav_bar_set_visible(NavBar* bar, bool visible) {
+    widget_set_visible(bar, visible);
+}
 
 /// Both take null for none.
 void nav_bar_set_header_image(NavBar* bar, const char* path);

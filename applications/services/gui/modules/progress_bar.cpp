@@ -14,8 +14,8 @@ constexpr gfx::Class progress_bar_fill_lvgl_class{.name = "widget-progress-bar-f
 } // namespace
 
 ProgressBar::ProgressBar(gfx::Object* parent)
-    : Widget{parent, progress_bar_lvgl_class},
-      bar{gfx::create<gfx::Object>(this, progress_bar_fill_lvgl_class)} {}
+    : Widget{parent, progress_bar_lvgl_class}, bar{gfx::create<gfx::Object>(
+                                                   this, progress_bar_fill_lvgl_class)} {}
 
 ProgressBar* progress_bar_alloc(Widget* parent) {
     vesk_check(parent);

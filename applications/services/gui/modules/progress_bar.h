@@ -10,6 +10,8 @@ struct ProgressBar : Widget {
 };
 
 ProgressBar* progress_bar_alloc(Widget* parent);
-inline Widget* progress_bar_get_base(ProgressBar* progress_bar) { return progress_bar; }
+inline Widget* progress_bar_get_base(ProgressBar* progress_bar) {
+    return progress_bar;
+}
 
 void progress_bar_set_value(ProgressBar* progress_bar, int32_t percent);

@@ -10,8 +10,8 @@ constexpr gfx::Class qr_code_qr_lvgl_class{.name = "qr_code-qr", .base = &gfx::q
 } // namespace
 
 QRCode::QRCode(gfx::Object* parent)
-    : Widget{parent, qr_code_card_lvgl_class},
-      qr_code{gfx::create<gfx::QrCode>(this, qr_code_qr_lvgl_class)} {}
+    : Widget{parent, qr_code_card_lvgl_class}, qr_code{gfx::create<gfx::QrCode>(
+                                                   this, qr_code_qr_lvgl_class)} {}
 
 QRCode* qr_code_alloc(Widget* parent) {
     vesk_check(parent);

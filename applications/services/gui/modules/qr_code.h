@@ -10,8 +10,12 @@ struct QRCode : Widget {
 };
 
 QRCode* qr_code_alloc(Widget* parent);
-inline void qr_code_free(QRCode* qr_code) { widget_free(qr_code); }
-inline Widget* qr_code_get_base(QRCode* qr_code) { return qr_code; }
+inline void qr_code_free(QRCode* qr_code) {
+    widget_free(qr_code);
+}
+inline Widget* qr_code_get_base(QRCode* qr_code) {
+    return qr_code;
+}
 
 /// The side of the code without its card. Set it before the data.
 void qr_code_set_size(QRCode* qr_code, int32_t pixels);

@@ -49,8 +49,8 @@ constexpr EffectHandler effect_handlers[SnapImageEffectsCount] = {blur, dim};
 } // namespace
 
 SnapImage::SnapImage(gfx::Object* parent)
-    : Widget{parent, snap_image_lvgl_class},
-      canvas_buf{display().frame().format, display().width(), display().height()} {
+    : Widget{parent, snap_image_lvgl_class}, canvas_buf{display().frame().format, display().width(),
+                                                        display().height()} {
     canvas->set_source(canvas_buf.bitmap());
 }
 

@@ -21,8 +21,12 @@ struct StatusView : Widget {
 };
 
 StatusView* status_view_alloc(Widget* parent);
-inline void status_view_free(StatusView* view) { widget_free(view); }
-inline Widget* status_view_get_base(StatusView* view) { return view; }
+inline void status_view_free(StatusView* view) {
+    widget_free(view);
+}
+inline Widget* status_view_get_base(StatusView* view) {
+    return view;
+}
 
 /// In all three, null hides the part. An animated icon is the path of an ".anim" file.
 void status_view_set_icon(StatusView* view, ImageSource source, bool is_animated);

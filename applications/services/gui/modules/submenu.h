@@ -11,8 +11,12 @@ struct Submenu : MenuBase {
 };
 
 Submenu* submenu_alloc(Widget* parent);
-inline void submenu_free(Submenu* submenu) { widget_free(submenu); }
-inline Widget* submenu_get_base(Submenu* submenu) { return submenu; }
+inline void submenu_free(Submenu* submenu) {
+    widget_free(submenu);
+}
+inline Widget* submenu_get_base(Submenu* submenu) {
+    return submenu;
+}
 
 /// `auxiliary_text` stands at the right edge and may be null.
 void submenu_add_item(Submenu* submenu, const char* primary_text, const char* auxiliary_text,

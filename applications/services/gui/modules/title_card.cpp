@@ -13,8 +13,8 @@ constexpr gfx::Class title_card_label_lvgl_class = text_class("title-card-label"
 } // namespace
 
 TitleCard::TitleCard(gfx::Object* parent)
-    : Widget{parent, title_card_lvgl_class},
-      container{gfx::create<gfx::Object>(this, title_card_container_lvgl_class)},
+    : Widget{parent, title_card_lvgl_class}, container{gfx::create<gfx::Object>(
+                                                 this, title_card_container_lvgl_class)},
       title_label{gfx::create<gfx::Label>(container, title_card_label_lvgl_class)} {
     container->align(gfx::Align::Center);
 }

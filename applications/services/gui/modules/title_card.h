@@ -12,7 +12,9 @@ struct TitleCard : Widget {
 };
 
 TitleCard* title_card_alloc(Widget* parent);
-inline void title_card_free(TitleCard* card) { widget_free(card); }
+inline void title_card_free(TitleCard* card) {
+    widget_free(card);
+}
 
 void title_card_set_icon(TitleCard* card, const char* path);
 void title_card_set_title(TitleCard* card, const char* text);

@@ -45,8 +45,12 @@ struct TransitionOverlay : Widget {
 };
 
 TransitionOverlay* transition_overlay_alloc(Widget* parent);
-inline void transition_overlay_free(TransitionOverlay* overlay) { widget_free(overlay); }
-inline Widget* transition_overlay_get_base(TransitionOverlay* overlay) { return overlay; }
+inline void transition_overlay_free(TransitionOverlay* overlay) {
+    widget_free(overlay);
+}
+inline Widget* transition_overlay_get_base(TransitionOverlay* overlay) {
+    return overlay;
+}
 
 void transition_overlay_set_preset(TransitionOverlay* overlay,
                                    const TransitionOverlayPreset& preset);

@@ -52,8 +52,8 @@ std::string format_value(const VarItemRange& range, int32_t value) {
 
 VarItemEditor::VarItemEditor(gfx::Object* parent, VarItemRange values)
     : Object{parent, var_item_editor_lvgl_class},
-      arrow_left{create_text(this, "‹", var_item_arrow_lvgl_class)},
-      text{gfx::create<gfx::Label>(this)},
+      arrow_left{create_text(this, "‹", var_item_arrow_lvgl_class)}, text{gfx::create<gfx::Label>(
+                                                                         this)},
       arrow_right{create_text(this, "›", var_item_arrow_lvgl_class)}, range{std::move(values)} {
     check_range(range);
     set_flex_flow(gfx::FlexFlow::Row).set(gfx::prop::flex_cross_place, gfx::FlexAlign::Center);

@@ -24,8 +24,12 @@ struct VarItemList : MenuBase {
 };
 
 VarItemList* var_item_list_alloc(Widget* parent);
-inline void var_item_list_free(VarItemList* list) { widget_free(list); }
-inline Widget* var_item_list_get_base(VarItemList* list) { return list; }
+inline void var_item_list_free(VarItemList* list) {
+    widget_free(list);
+}
+inline Widget* var_item_list_get_base(VarItemList* list) {
+    return list;
+}
 
 // A row starts at its lowest value, and its range is a whole number of steps. A suffix may be null.
 
