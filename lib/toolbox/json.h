@@ -105,10 +105,13 @@ class Json : public JsonRef {
 public:
     /// The parser recurses, so deeper text is refused before it can exhaust a thread's stack.
     static constexpr size_t kMaxNesting = 32;
+    /// Each value takes some hundred bytes, so a larger document could exhaust the heap.
+    static constexpr size_t kMaxValues = 8192;
 
     static Json object();
     static Json array();
-    /// Empty when `text` does not begin with a JSON value; what follows that value is ignored.
+    /// Empty when `text` does not begin with a JSON value within these limits; what follows that
+    /// value is ignored.
     static Json parse(std::string_view text, size_t max_nesting = kMaxNesting);
     /// Takes over a tree made with cJSON itself.
     static Json adopt(cJSON* root);
