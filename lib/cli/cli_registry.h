@@ -17,7 +17,7 @@ struct CliRegistryCommand {
     CliCommandFlag flags = CliCommandFlagDefault;
     size_t stack_depth = kCliCommandDefaultStackSize;
     /// Only for an exclusive command. Shared, because a command may be deleted while it runs.
-    std::shared_ptr<VeskSemaphore> run_semaphore;
+    std::shared_ptr<vesk::Semaphore> run_semaphore;
 };
 
 CliRegistry* cli_registry_alloc();

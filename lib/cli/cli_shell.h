@@ -20,7 +20,7 @@ using CliShellMotd = void (*)(void* context);
 /// `registry` and `ext_config` (which may be null) must outlive the shell.
 CliShell* cli_shell_alloc(CliShellMotd motd, void* context, PipeSide* pipe, CliRegistry* registry,
                           const CliCommandExternalConfig* ext_config);
-/// Not while the shell runs, nor while a notification is under way.
+/// Waits until the shell has ended. No notification may be under way.
 void cli_shell_free(CliShell* shell);
 using CliShellPtr = vesk::Owned<CliShell, cli_shell_free>;
 
