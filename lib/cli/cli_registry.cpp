@@ -30,7 +30,8 @@ void cli_registry_add_command_ex(CliRegistry* registry, const char* name, CliCom
                                  size_t stack_size) {
     vesk_check(registry && name && callback);
     vesk_check(std::string_view{name}.find(' ') == std::string_view::npos);
-    vesk_check(!((flags & CliCommandFlagUseShellThread) && (flags & CliCommandFlagDontAttachStdio)));
+    vesk_check(
+        !((flags & CliCommandFlagUseShellThread) && (flags & CliCommandFlagDontAttachStdio)));
 
     CliRegistryCommand command{context, callback, flags, stack_size, nullptr};
     if (flags & CliCommandFlagExclusive) {

@@ -39,8 +39,8 @@ struct PipeSide {
 
 namespace {
 
-/// Repeats `step(done, timeout)` until `length` bytes are moved. The state is read before each step,
-/// so that what was sent just before a break is still received.
+/// Repeats `step(done, timeout)` until `length` bytes are moved. The state is read before each
+/// step, so that what was sent just before a break is still received.
 template <typename Step>
 size_t transfer(PipeSide* side, size_t length, Step step) {
     size_t done = 0;

@@ -151,8 +151,9 @@ std::string datetime_format_offset(UtcOffset offset) {
 
 std::string datetime_format_timestamp(const LocalTime& local_time) {
     const DateTime& dt = local_time.dt;
-    return vesk::format("%04d-%02d-%02dT%02d:%02d:%02d%s", dt.year, dt.month, dt.dayofmonth, dt.hour,
-                        dt.minute, dt.second, datetime_format_offset(local_time.offset).c_str());
+    return vesk::format("%04d-%02d-%02dT%02d:%02d:%02d%s", dt.year, dt.month, dt.dayofmonth,
+                        dt.hour, dt.minute, dt.second,
+                        datetime_format_offset(local_time.offset).c_str());
 }
 
 bool datetime_parse_timestamp(std::string_view text, DateTime* result) {

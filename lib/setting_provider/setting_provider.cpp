@@ -170,7 +170,8 @@ bool setting_provider_load(SettingProvider* instance, const SettingProviderSetti
         migration = migrations_apply(*instance);
         if (migration == MigrationResultFailure) json_structure_reset(*instance);
     }
-    const bool is_repaired = setting_provider_internal_load(instance->json_values(), setting, value);
+    const bool is_repaired =
+        setting_provider_internal_load(instance->json_values(), setting, value);
     return (migration == MigrationResultSkipped && !is_repaired) || operation.commit();
 }
 

@@ -21,8 +21,8 @@ void setting_provider_free(SettingProvider* instance);
 using SettingProviderPtr = vesk::Owned<SettingProvider, setting_provider_free>;
 
 /// Always leaves `value` complete and valid. What is missing, damaged or out of range takes its
-/// default, and the file is rewritten. False when that write fails, and when the file cannot be read
-/// just now: it is then left alone, and `value` holds the defaults.
+/// default, and the file is rewritten. False when that write fails, and when the file cannot be
+/// read just now: it is then left alone, and `value` holds the defaults.
 bool setting_provider_load(SettingProvider* instance, const SettingProviderSetting& setting,
                            void* value);
 /// False when the write fails, or when a value is invalid, which leaves the file untouched.

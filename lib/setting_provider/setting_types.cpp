@@ -108,8 +108,10 @@ SettingLoadResult load(const BoolKind&, Slot slot, void* field) {
 }
 
 void reset(const BoolKind& kind, Slot slot, void* field) {
-    const bool value = kind.default_value_callback ? kind.default_value_callback() : kind.default_value;
-    VESK_LOG_T(TAG, "Loading default for \"%s\" bool: \"%s\"...", slot.name, value ? "true" : "false");
+    const bool value =
+        kind.default_value_callback ? kind.default_value_callback() : kind.default_value;
+    VESK_LOG_T(TAG, "Loading default for \"%s\" bool: \"%s\"...", slot.name,
+               value ? "true" : "false");
     slot.write_scalar(value);
     put(field, value);
 }
@@ -436,7 +438,8 @@ SettingLoadResult load(const UnionKind& kind, Slot slot, void* field) {
         SettingLoadResultOk) {
         return SettingLoadResultFailure;
     }
-    const bool has_fallen_back = setting_provider_internal_load(object, variant(kind, field), field);
+    const bool has_fallen_back =
+        setting_provider_internal_load(object, variant(kind, field), field);
     return has_fallen_back ? SettingLoadResultFallback : SettingLoadResultOk;
 }
 

@@ -29,8 +29,9 @@ public:
         const char first = peek();
         const bool is_quoted = first == '"' || first == '\'';
         const size_t begin = position_ + is_quoted;
-        const size_t end = is_quoted ? text_.find(first, begin)
-                                     : std::min(text_.find_first_of(kTextBlanks, begin), text_.size());
+        const size_t end = is_quoted
+                               ? text_.find(first, begin)
+                               : std::min(text_.find_first_of(kTextBlanks, begin), text_.size());
         if (end == std::string::npos) return nullptr;
         text_[end] = '\0';
         position_ = end + 1;

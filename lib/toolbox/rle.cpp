@@ -46,7 +46,8 @@ bool rle_compress(const uint8_t* src, size_t src_len, uint8_t* dest, size_t dest
             out.u8(static_cast<uint8_t>(count)).bytes(rest.first(block_size));
         } else {
             count = literal_length(rest, block_size);
-            out.u8(static_cast<uint8_t>(kLiteralFlag | count)).bytes(rest.first(count * block_size));
+            out.u8(static_cast<uint8_t>(kLiteralFlag | count))
+                .bytes(rest.first(count * block_size));
         }
         rest = rest.subspan(count * block_size);
     }

@@ -33,7 +33,8 @@ std::optional<TarOpenMode> detect_mode(Storage* storage, const char* path) {
     return TarOpenModeRead;
 }
 
-bool attach_decoder(TarArchive& archive, CompressType type, const CompressConfigHeatshrink* config) {
+bool attach_decoder(TarArchive& archive, CompressType type,
+                    const CompressConfigHeatshrink* config) {
     const auto read_file = [&file = archive.stream](uint8_t* buffer, size_t size) {
         const size_t count = file.read(buffer, size);
         return file.error() == FSE_OK ? static_cast<int32_t>(count) : int32_t{-1};

@@ -30,8 +30,9 @@ bool add_element(TarArchive* archive, const DirEntry& entry, const std::string& 
         return tar_archive_dir_add_element(archive, name.c_str()) &&
                tar_archive_add_dir(archive, path.c_str(), name.c_str());
     }
-    return archive->is_own_file(path) || tar_archive_add_file(archive, path.c_str(), name.c_str(),
-                                                              static_cast<uint32_t>(entry.info.size));
+    return archive->is_own_file(path) ||
+           tar_archive_add_file(archive, path.c_str(), name.c_str(),
+                                static_cast<uint32_t>(entry.info.size));
 }
 
 } // namespace

@@ -94,8 +94,8 @@ private:
         const std::string parent = path_extract_dirname(path);
         for (int retries = kTarOpenAttempts - 1; retries >= 0; --retries) {
             if (!storage_simply_mkpath(archive_.storage, parent.c_str())) {
-                VESK_LOG_W(kTarTag, "Failed to create parent path '%s', retries: %d", parent.c_str(),
-                           retries);
+                VESK_LOG_W(kTarTag, "Failed to create parent path '%s', retries: %d",
+                           parent.c_str(), retries);
                 continue;
             }
             ScopedFile file{archive_.storage, path.c_str(), FSAM_WRITE, FSOM_CREATE_ALWAYS};
