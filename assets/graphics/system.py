@@ -17,11 +17,11 @@ def spinner(size, thickness, t):
 
 
 def pairing(t):
-    """The beacon lights up, then its waves."""
+    """A pulse of light runs through the letter and out along its waves."""
     canvas = Canvas(8, 8)
-    beacon = sprite("ble_front_8x8", "icons/ble_settings")
-    pulse = bump(canvas.distance(4, 2) + 3 - 13 * t, 3)
-    return canvas.paint(mix(BLUE.main, WHITE, pulse), beacon)
+    sign = sprite("ble_front_8x8", "icons/ble_settings")
+    pulse = bump(canvas.distance(0, 3.5) + 3 - 15 * t, 3)
+    return canvas.paint(mix(BLUE.main, WHITE, pulse), sign)
 
 
 def invitation(frame):
