@@ -35,7 +35,9 @@ def build(arguments):
 
 def embed(arguments):
     """Writes the C++ source that defines what assets/builtin.h declares."""
-    files = {Path(path).stem: content for path, content in compiled(arguments.sources).files.items()}
+    files = {
+        Path(path).stem: content for path, content in compiled(arguments.sources).files.items()
+    }
     lines = ['#include "assets/builtin.h"', "namespace builtin_assets {"]
     for name in arguments.names.split(","):
         values = ",".join(map(str, files[name]))
@@ -50,7 +52,9 @@ def sheet(arguments):
     sources = arguments.sources or [s for pattern in patterns for s in sorted(ASSETS.glob(pattern))]
     fonts = [source.stem for source in sources if source.resolve().parent == font.SHEETS]
     previews = {name: [contact_sheet.specimen(name)] for name in fonts}
-    previews.update({Path(path).name: frames for path, frames in compiled(sources).previews.items()})
+    previews.update(
+        {Path(path).name: frames for path, frames in compiled(sources).previews.items()}
+    )
     contact_sheet.render(previews).save(arguments.output)
 
 

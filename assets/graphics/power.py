@@ -34,11 +34,15 @@ def back_welcome(appeared, t):
     pressed = round(3 * bump(beat - 0.5, 0.2))
 
     canvas.paint(WHITE, shown * canvas.box(54, 20 + pressed, 40, 10, radius=2))
-    canvas.paint(rgb(0x777777), shown * (canvas.box(28, 22, 12, 8, 1.5) + canvas.box(108, 20, 12, 10, 1.5)))
+    canvas.paint(
+        rgb(0x777777), shown * (canvas.box(28, 22, 12, 8, 1.5) + canvas.box(108, 20, 12, 10, 1.5))
+    )
     canvas.paint(rgb(0xBBBBBB) * shown, canvas.box(18, 26, 112, 30, radius=6))
     canvas.paint(BLACK, canvas.box(19, 27, 110, 28, radius=5))
     name = lettering("kelmo_regular_14", "KELMO")
-    canvas.paint(WHITE, canvas.place(name, y=34) * ramp(150 * ramp(appeared, 0.4, 1) - canvas.x, 0, 20))
+    canvas.paint(
+        WHITE, canvas.place(name, y=34) * ramp(150 * ramp(appeared, 0.4, 1) - canvas.x, 0, 20)
+    )
 
     invited = ramp(appeared, 0.7, 1)
     tip = 14 + round(4 * wave(beat) + pressed)
@@ -62,7 +66,10 @@ def turn_off(t):
 
 
 def build(card):
-    for name, draw in (("front_power_on_72x16", front_welcome), ("back_power_on_148x80", back_welcome)):
+    for name, draw in (
+        ("front_power_on_72x16", front_welcome),
+        ("back_power_on_148x80", back_welcome),
+    ):
         intro = [draw(appeared, 0) for appeared in once(INTRO_FRAMES)]
         parts = {"intro": intro, "loop": [draw(1, t) for t in loop(LOOP_FRAMES)]}
         card.sequence(f"power_on/animations/{name}.anim", parts)

@@ -13,7 +13,9 @@ def tracks(t):
     canvas = front()
     canvas.paint(mix(rgb(0x020418), rgb(0x101840), ramp(canvas.y, 0, 14)))
     for x, y, phase in scatter(9, 14, 3):
-        canvas.glow(WHITE, canvas.box(int(72 * x), int(8 * y), 1, 1) * (0.1 + 0.5 * wave(t + phase)))
+        canvas.glow(
+            WHITE, canvas.box(int(72 * x), int(8 * y), 1, 1) * (0.1 + 0.5 * wave(t + phase))
+        )
     hills = canvas.y - 8 - 2 * wave(canvas.x / 31) - 2 * wave(canvas.x / 47 + 0.3)
     canvas.paint(rgb(0x04200E), ramp(hills, 0, 1))
     return canvas.paint(mix(IRON, rgb(0x6A4020), canvas.x % 4 < 1), canvas.y > 15)

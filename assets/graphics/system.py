@@ -13,7 +13,9 @@ def spinner(size, thickness, t):
     angle = np.arctan2(canvas.y - middle, canvas.x - middle) / (2 * np.pi)
     behind = (t - angle) % 1
     tail = np.minimum(ramp(behind, 0, 0.04), ramp(behind, 0.8, 0.15))
-    return canvas.paint(WHITE, canvas.ring(middle, middle, middle, thickness) * (0.12 + 0.88 * tail))
+    return canvas.paint(
+        WHITE, canvas.ring(middle, middle, middle, thickness) * (0.12 + 0.88 * tail)
+    )
 
 
 def pairing(t):
@@ -57,8 +59,12 @@ def gear(size, colour, turn=0.0, scale=1.0):
     fine, middle = Canvas(size * 8, size * 8), size * 4
     radius = fine.distance(middle, middle) / (middle * max(scale, 0.01))
     angle = np.arctan2(fine.y - middle, fine.x - middle) - 2 * np.pi * turn
-    tooth = (np.abs(radius * np.sin((angle + np.pi / 8) % (np.pi / 4) - np.pi / 8)) < 0.2) & (radius < 1.02)
-    shape = (((radius < 0.72) | tooth) & (radius > 0.34)).reshape(size, 8, size, 8).mean(axis=(1, 3))
+    tooth = (np.abs(radius * np.sin((angle + np.pi / 8) % (np.pi / 4) - np.pi / 8)) < 0.2) & (
+        radius < 1.02
+    )
+    shape = (
+        (((radius < 0.72) | tooth) & (radius > 0.34)).reshape(size, 8, size, 8).mean(axis=(1, 3))
+    )
     return Canvas(size, size).paint(colour, ramp(shape, 0.15, 0.85))
 
 
@@ -116,5 +122,7 @@ def build(card):
     )
     card.image("settings/images/settings_back_18x18.image", gear(18, WHITE))
     colours = [rgb(0xFF2435), rgb(0xFFC61A), rgb(0x1F6FFF), rgb(0x16B850)]
-    title_icon(card, "apps_menu/animations/apps_menu_front_13x13.anim", lambda t: tiles(13, colours, t))
+    title_icon(
+        card, "apps_menu/animations/apps_menu_front_13x13.anim", lambda t: tiles(13, colours, t)
+    )
     card.image("apps_menu/images/apps_menu_back_18x18.image", tiles(18, [WHITE] * 4))

@@ -22,7 +22,10 @@ def note(pitch, seconds):
 
 def phrase(peak, *notes):
     """Each note is its start in seconds, its pitch and its length in seconds."""
-    voices = [np.pad(note(pitch, seconds), (int(start * SAMPLE_RATE), 0)) for start, pitch, seconds in notes]
+    voices = [
+        np.pad(note(pitch, seconds), (int(start * SAMPLE_RATE), 0))
+        for start, pitch, seconds in notes
+    ]
     length = max(map(len, voices))
     samples = sum(np.pad(voice, (0, length - len(voice))) for voice in voices)
     return samples * peak / np.abs(samples).max()

@@ -84,8 +84,12 @@ def encode(frames, fps, sections):
         changed = (frame != frames[number - 1]).any(axis=2).ravel() | (number in whole)
         mask_kind, mask_bits, mask = encode_mask(changed)
         pixel_kind, pixels = _encode_pixels(frame.reshape(-1, 4)[changed], channels)
-        records.append(FRAME.pack(mask_kind << 4 | pixel_kind, mask_bits, len(pixels)) + mask + pixels)
-        longest_mask, longest_pixels = max(longest_mask, mask_bits), max(longest_pixels, len(pixels))
+        records.append(
+            FRAME.pack(mask_kind << 4 | pixel_kind, mask_bits, len(pixels)) + mask + pixels
+        )
+        longest_mask, longest_pixels = max(longest_mask, mask_bits), max(
+            longest_pixels, len(pixels)
+        )
 
     table_size = sum(SECTION.size + len(name) + 1 for name in sections)
     offsets = np.cumsum([HEADER.size + table_size] + [len(record) for record in records])

@@ -37,7 +37,9 @@ def render(previews):
     """`previews` maps captions to lists of RGBA pictures, of which a few are shown."""
     placed, x, y, row_height = [], MARGIN, MARGIN, 0
     for caption, frames in previews.items():
-        chosen = sorted({(2 * key + 1) * len(frames) // (2 * KEY_FRAMES) for key in range(KEY_FRAMES)})
+        chosen = sorted(
+            {(2 * key + 1) * len(frames) // (2 * KEY_FRAMES) for key in range(KEY_FRAMES)}
+        )
         tiles = [_enlarged(frames[index]) for index in chosen]
         width = max(len(tiles) * (tiles[0].width + 4), len(caption) * CAPTION_LETTER_WIDTH)
         if x + width > WIDTH and x > MARGIN:

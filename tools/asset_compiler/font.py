@@ -65,7 +65,8 @@ def _double(glyph):
     for dy in (-1, 1):
         for dx in (-1, 1):
             beside, above, across = (
-                np.roll(ink, shift, (0, 1))[1:-1, 1:-1] for shift in ((0, -dx), (-dy, 0), (-dy, -dx))
+                np.roll(ink, shift, (0, 1))[1:-1, 1:-1]
+                for shift in ((0, -dx), (-dy, 0), (-dy, -dx))
             )
             big[max(dy, 0) :: 2, max(dx, 0) :: 2] |= beside & above & ~across
     return Glyph(big, glyph.bottom * 2)
@@ -202,7 +203,9 @@ def _table(label, body):
 def _head(font):
     version, more_tables, line_gap, default_advance, kerning_scale = 1, 3, 0, 0, 16
     extent = (font.ascent, -font.descent)
-    metrics = struct.pack("<IHHHhHhH", version, more_tables, font.capitals, *extent, *extent, line_gap)
+    metrics = struct.pack(
+        "<IHHHhHhH", version, more_tables, font.capitals, *extent, *extent, line_gap
+    )
     metrics += struct.pack("<hhHH", -font.descent, font.ascent, default_advance, kerning_scale)
     short_offsets, wide_ids, whole_advances, bits_per_pixel = 0, len(font.glyphs) > 255, 0, 1
     formats = [short_offsets, wide_ids, whole_advances, bits_per_pixel]
