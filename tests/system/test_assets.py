@@ -1,6 +1,7 @@
 """The card holds what the firmware asks of it. assets/assets_test.cpp decodes the same files."""
 
 import json
+import os
 import re
 import ssl
 import struct
@@ -29,9 +30,9 @@ SECTIONS = {
 
 
 @pytest.fixture(scope="module")
-def card(build_dir):
+def card():
     """The content of every file of a new card, by its path on the device."""
-    root = build_dir / "card_root"
+    root = Path(os.environ.get("KELMO_BUILD", REPOSITORY / "build/release")) / "card_root"
     return {f"/{f.relative_to(root)}": f.read_bytes() for f in root.rglob("*") if f.is_file()}
 
 
