@@ -53,14 +53,14 @@ constexpr FS_OpenMode operator|(FS_OpenMode a, FS_OpenMode b) {
 }
 
 struct FileInfo {
-    static constexpr uint8_t directory_flag = 1;
+    static constexpr uint8_t kDirectory = 1;
 
     uint8_t flags = 0;
     uint64_t size = 0; ///< Bytes.
 };
 
 inline bool file_info_is_dir(const FileInfo* info) {
-    return (info->flags & FileInfo::directory_flag) != 0;
+    return (info->flags & FileInfo::kDirectory) != 0;
 }
 
 /// Holds any name of a folder entry, with its terminator.
@@ -160,6 +160,9 @@ FS_Error storage_common_copy(Storage* storage, const char* old_path, const char*
 /// Moves a file or a tree by copying and removing it; a file replaces an existing one. The source
 /// and the old target survive a copy that fails. A missing source is FSE_INVALID_NAME.
 FS_Error storage_common_rename(Storage* storage, const char* old_path, const char* new_path);
+/// Puts the file `path` in the place of the existing file `target` on the same volume, without
+/// copying. Neither may be open.
+FS_Error storage_common_replace(Storage* storage, const char* path, const char* target);
 /// The RTC time of the last change anywhere on the path's volume.
 FS_Error storage_common_timestamp(Storage* storage, const char* path, uint32_t* timestamp);
 /// The space of the path's volume in bytes. `total` and `free` may be null.
