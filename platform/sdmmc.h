@@ -1,4 +1,5 @@
-/// The SDMMC1 host controller: a command path, a data path with a FIFO, and a DMA engine of its own.
+/// The SDMMC1 host controller: a command path, a data path with a FIFO, and a DMA engine of its
+/// own.
 ///
 /// Commands and transfers run in the background and report through status flags; a flag that is
 /// enabled as an interrupt raises the SDMMC1 line until it is cleared.

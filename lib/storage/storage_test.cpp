@@ -112,10 +112,10 @@ FIRMWARE_TEST(Storage, AliasesFollowTheCallersAppId) {
     vesk::Thread app{"App", 2048, [] {
                          EXPECT_FALSE(storage_dir_exists(storage, "/data"));
                          EXPECT_EQ(storage_write_file(storage, "/data/x", "mine"), FSE_OK);
-                         for (auto [path, resolved] :
-                              {std::pair<std::string, std::string>{"/assets/i", "/ext/apps_assets/a/i"},
-                               {"/database/x", "/ext/apps_data/abase/x"},
-                               {"/ext/data", "/ext/data"}}) {
+                         for (auto [path, resolved] : {std::pair<std::string, std::string>{
+                                                           "/assets/i", "/ext/apps_assets/a/i"},
+                                                       {"/database/x", "/ext/apps_data/abase/x"},
+                                                       {"/ext/data", "/ext/data"}}) {
                              storage_common_resolve_path_and_ensure_app_directory(storage, &path);
                              EXPECT_EQ(path, resolved);
                          }
@@ -133,8 +133,8 @@ FIRMWARE_TEST(Storage, OnlyNamesThatCanBeListedOnAVolumeAreValid) {
     EXPECT_EQ(list("/ext/d"), Names{longest});
 
     const std::string too_many_bytes = "/ext/d/" + std::string(254, 'n') + "\u00e4";
-    for (const char* path : {"/extra/x", "/EXT/x", "x", "", "/", "/ext/../x", "/ext/a:b",
-                             too_many_bytes.c_str()}) {
+    for (const char* path :
+         {"/extra/x", "/EXT/x", "x", "", "/", "/ext/../x", "/ext/a:b", too_many_bytes.c_str()}) {
         EXPECT_EQ(storage_common_mkdir(storage, path), FSE_INVALID_NAME) << path;
     }
 }

@@ -145,15 +145,11 @@ std::optional<Card::Response> Card::application_command(uint8_t index, uint32_t 
     if (session_.state == State::Idle && index == 41) return operating_conditions();
     if (session_.state != State::Transfer) return std::nullopt;
     switch (index) {
-    case 6:
-        session_.bus_width = argument == 2 ? 4 : 1;
-        return status();
-    case 13:
-        return send_register(make_sd_status());
+    case 6: session_.bus_width = argument == 2 ? 4 : 1; return status();
+    case 13: return send_register(make_sd_status());
     case 51: // The SCR: version 2.0, one or four data lines.
         return send_register({0x02, 0x05, 0, 0, 0, 0, 0, 0});
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -163,17 +159,12 @@ std::optional<Card::Response> Card::transfer_command(uint8_t index, uint32_t arg
         return send_register(make_ext_csd(image_.size(), session_.power_class));
     }
     switch (index) {
-    case 16:
-        session_.block_length = argument;
-        return status();
+    case 16: session_.block_length = argument; return status();
     case 17:
-    case 18:
-        return start_blocks(State::Sending, argument, index == 18);
+    case 18: return start_blocks(State::Sending, argument, index == 18);
     case 24:
-    case 25:
-        return start_blocks(State::Receiving, argument, index == 25);
-    default:
-        return std::nullopt;
+    case 25: return start_blocks(State::Receiving, argument, index == 25);
+    default: return std::nullopt;
     }
 }
 

@@ -20,6 +20,9 @@ struct Options {
     /// False in unit tests, where no part may open a host port or print to the terminal.
     bool attached = true;
 
+    /// "emmc", "sd" or "none".
+    std::string card = "emmc";
+
     uint16_t panel_port = 8000;
     uint16_t http_port = 8080;
     uint16_t shell_port = 2323;

@@ -23,8 +23,8 @@ uint64_t command_clocks(port::Response response) {
 } // namespace
 
 Sdmmc::Sdmmc(Card& card)
-    : card_{card},
-      pins_{&pin("PC8"), &pin("PC9"), &pin("PC10"), &pin("PC11"), &pin("PC12"), &pin("PD2")} {
+    : card_{card}, pins_{&pin("PC8"),  &pin("PC9"),  &pin("PC10"),
+                         &pin("PC11"), &pin("PC12"), &pin("PD2")} {
     on_peripheral_reset(Peripheral::Sdmmc1, [this] { reset(); });
 }
 

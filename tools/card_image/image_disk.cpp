@@ -68,16 +68,12 @@ DRESULT disk_write(BYTE, const BYTE* buffer, LBA_t sector, UINT count) {
 
 DRESULT disk_ioctl(BYTE, BYTE command, void* result) {
     switch (command) {
-    case CTRL_SYNC:
-        return RES_OK;
+    case CTRL_SYNC: return RES_OK;
     case GET_SECTOR_COUNT:
         *static_cast<LBA_t*>(result) =
             static_cast<LBA_t>(lseek(image_file, 0, SEEK_END) / kSectorSize);
         return RES_OK;
-    case GET_BLOCK_SIZE:
-        *static_cast<DWORD*>(result) = kEraseBlockSectors;
-        return RES_OK;
-    default:
-        return RES_PARERR;
+    case GET_BLOCK_SIZE: *static_cast<DWORD*>(result) = kEraseBlockSectors; return RES_OK;
+    default: return RES_PARERR;
     }
 }

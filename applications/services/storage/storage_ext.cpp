@@ -81,25 +81,17 @@ void sd_card_info(SDInfo& info) {
 
 FS_Error storage_ext_parse_error(FRESULT result) {
     switch (result) {
-    case FR_OK:
-        return FSE_OK;
-    case FR_NOT_READY:
-        return FSE_NOT_READY;
+    case FR_OK: return FSE_OK;
+    case FR_NOT_READY: return FSE_NOT_READY;
     case FR_NO_FILE:
     case FR_NO_PATH:
-    case FR_NO_FILESYSTEM:
-        return FSE_NOT_EXIST;
-    case FR_INVALID_NAME:
-        return FSE_INVALID_NAME;
-    case FR_DENIED:
-        return FSE_DENIED;
-    case FR_EXIST:
-        return FSE_EXIST;
+    case FR_NO_FILESYSTEM: return FSE_NOT_EXIST;
+    case FR_INVALID_NAME: return FSE_INVALID_NAME;
+    case FR_DENIED: return FSE_DENIED;
+    case FR_EXIST: return FSE_EXIST;
     case FR_INVALID_OBJECT:
-    case FR_INVALID_PARAMETER:
-        return FSE_INVALID_PARAMETER;
-    default:
-        return FSE_INTERNAL;
+    case FR_INVALID_PARAMETER: return FSE_INVALID_PARAMETER;
+    default: return FSE_INTERNAL;
     }
 }
 

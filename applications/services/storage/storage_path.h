@@ -14,7 +14,8 @@ constexpr size_t STORAGE_VOLUME_NAME_LENGTH = 4;
 StorageType storage_get_type_by_path(std::string_view path);
 
 /// The one form of all the spellings under which FatFs finds the same entry: upper case, with a
-/// single '/' after every name. So one path lies inside another when its form starts with that one's.
+/// single '/' after every name. So one path lies inside another when its form starts with that
+/// one's.
 std::string storage_path_normalize(std::string_view path);
 
 /// FatFs counts the length of a name in UTF-16 units, so it would create names that are too long

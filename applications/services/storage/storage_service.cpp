@@ -62,8 +62,8 @@ void storage_process_shutdown(Storage& storage) {
 } // namespace
 
 const char* storage_data_status_text(const StorageData& volume) {
-    static constexpr std::array kTexts{"ok",           "not ready",      "not mounted",
-                                       "no filesystem", "not accessible", "internal"};
+    static constexpr std::array kTexts{
+        "ok", "not ready", "not mounted", "no filesystem", "not accessible", "internal"};
     return volume.status < kTexts.size() ? kTexts[volume.status] : "unknown";
 }
 

@@ -37,17 +37,14 @@ DRESULT driver_ioctl(BYTE, BYTE command, void* result) {
     switch (command) {
     case CTRL_SYNC: // Every write is complete when it returns.
         return RES_OK;
-    case GET_SECTOR_COUNT:
-        *static_cast<LBA_t*>(result) = card.logical_block_count;
-        return RES_OK;
+    case GET_SECTOR_COUNT: *static_cast<LBA_t*>(result) = card.logical_block_count; return RES_OK;
     case GET_SECTOR_SIZE:
         *static_cast<WORD*>(result) = static_cast<WORD>(card.logical_block_size);
         return RES_OK;
     case GET_BLOCK_SIZE: // FatFs takes this as a count of sectors, and aligns a new volume to it.
         *static_cast<DWORD*>(result) = card.logical_block_size;
         return RES_OK;
-    default:
-        return RES_PARERR;
+    default: return RES_PARERR;
     }
 }
 

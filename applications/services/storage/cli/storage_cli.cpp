@@ -101,7 +101,8 @@ void print_space(Storage* storage, const char* volume) {
     uint64_t total = 0;
     uint64_t free = 0;
     bool read_only = false;
-    if (storage_cli_print_error(storage_common_fs_info(storage, volume, &total, &free, &read_only))) {
+    if (storage_cli_print_error(
+            storage_common_fs_info(storage, volume, &total, &free, &read_only))) {
         return;
     }
     printf("Storage%s, %" PRIu32 "KiB total, %" PRIu32 "KiB free\r\n",
@@ -117,7 +118,8 @@ void storage_cli_stat(const StorageCliCall& call) {
     if (is_volume(call.path)) return print_space(call.storage, call.path.c_str());
 
     FileInfo info;
-    if (storage_cli_print_error(storage_common_stat(call.storage, call.path.c_str(), &info))) return;
+    if (storage_cli_print_error(storage_common_stat(call.storage, call.path.c_str(), &info)))
+        return;
     if (file_info_is_dir(&info)) {
         puts("Directory\r");
     } else {
@@ -201,7 +203,8 @@ void storage_cli_mkfs(const StorageCliCall& call) {
            call.path.c_str());
     if (!is_confirmed(call.pipe)) return;
     puts("Creating filesystem, please wait...\r");
-    if (storage_cli_print_error(storage_sd_make_filesystem(call.storage, call.path.c_str()))) return;
+    if (storage_cli_print_error(storage_sd_make_filesystem(call.storage, call.path.c_str())))
+        return;
     puts("Filesystem was successfully created.\r");
     vesk_hal_nvm_reset();
     puts("Rebooting...\r");

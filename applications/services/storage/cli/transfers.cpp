@@ -44,7 +44,8 @@ bool send_bytes(const StorageCliCall& call, ScopedFile& file, uint64_t size) {
     return true;
 }
 
-/// Has `receive(file)` append to the file, and prints what went wrong with that, the close included.
+/// Has `receive(file)` append to the file, and prints what went wrong with that, the close
+/// included.
 template <class Receive>
 bool append_to_file(const StorageCliCall& call, Receive receive) {
     ScopedFile file{call.storage, call.path.c_str(), FSAM_WRITE, FSOM_OPEN_APPEND};

@@ -35,8 +35,7 @@ uint32_t block_count(VeskHalSdType type, const CardCSDInfo& csd,
     case VeskHalSdTypeMMCLowCapacity:
         return ((csd.device_size + 1) << (csd.device_size_multiplier + 2)) *
                ((1U << csd.read_block_length) / VESK_HAL_SD_BLOCK_SIZE);
-    case VeskHalSdTypeHCXC:
-        return (csd.device_size + 1) * 1024;
+    case VeskHalSdTypeHCXC: return (csd.device_size + 1) * 1024;
     case VeskHalSdTypeMMCHighCapacity:
         return ByteReader{std::span{ext_csd}.subspan(SEC_COUNT)}.u32();
     }

@@ -53,7 +53,8 @@ FIRMWARE_TEST(Sdmmc, AnUnalignedBufferGoesBlockByBlock) {
         const size_t read_offset = !have_rtos;
         std::vector<uint8_t> read(written.size());
         const unsigned before = card().transfers();
-        EXPECT_EQ(vesk_hal_sdmmc_write_blocks(&written[write_offset], kBlocks - 8, 8, kTimeoutMs), 0);
+        EXPECT_EQ(vesk_hal_sdmmc_write_blocks(&written[write_offset], kBlocks - 8, 8, kTimeoutMs),
+                  0);
         EXPECT_EQ(vesk_hal_sdmmc_read_blocks(&read[read_offset], kBlocks - 8, 8, kTimeoutMs), 0);
         EXPECT_EQ(card().transfers() - before, 1U + 8U);
         EXPECT_EQ(std::memcmp(&read[read_offset], &written[write_offset], 8 * 512), 0);
@@ -95,9 +96,9 @@ FIRMWARE_TEST(Sdmmc, ATransferThatTimedOutNeverReachesTheBuffer) {
 }
 
 TEST(SdmmcErrors, OnlySingleBitsWithACodeTranslate) {
-    const std::pair<uint32_t, int> cases[] = {{0, 0},       {0x01, 32},     {0x02, 1}, {0x04, 32},
-                                              {0x08, 2},    {1U << 25, 24}, {0x0A, 32},
-                                              {1U << 31, 30}};
+    const std::pair<uint32_t, int> cases[] = {{0, 0},     {0x01, 32},    {0x02, 1},
+                                              {0x04, 32}, {0x08, 2},     {1U << 25, 24},
+                                              {0x0A, 32}, {1U << 31, 30}};
     for (const auto& [bits, code] : cases) EXPECT_EQ(sdmmc::translate_sd_error(bits), code) << bits;
 }
 
