@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "vesk_hal/gpio.h"
 
@@ -25,7 +24,7 @@ struct NS4168 {
     const GpioPin* gpio_pin;
 };
 
-std::unique_ptr<NS4168> ns4168_alloc(const GpioPin* pin);
+
 /// Takes the control line, with the amplifier off.
 void ns4168_init(const NS4168* handle);
 /// Spins for about 10 ms. The pulses are 5 us wide, so call it in a critical section.

@@ -129,3 +129,4 @@ void vesk_hal_bus_enable(VeskHalBus bus);
 /// Pulses the reset line of a running peripheral.
 void vesk_hal_bus_reset(VeskHalBus bus);
 void vesk_hal_bus_disable(VeskHalBus bus);
+bool vesk_hal_bus_is_enabled(VeskHalBus bus);

@@ -82,3 +82,6 @@ void vesk_hal_gpio_add_int_callback(const GpioPin* gpio, GpioExtiCallback cb, vo
 void vesk_hal_gpio_enable_int_callback(const GpioPin* gpio);
 /// Edges that come while the line is masked are lost.
 void vesk_hal_gpio_disable_int_callback(const GpioPin* gpio);
+
+/// The body of the vectors EXTI0 to EXTI15.
+void vesk_hal_gpio_exti_vector(unsigned line);
