@@ -38,6 +38,9 @@ bool read(Pin pin);
 /// Line n watches pin n of one port and raises the interrupt EXTIn.
 namespace platform::exti {
 
+/// The interrupt line of EXTI0; the others follow it.
+constexpr int kFirstInterrupt = 11;
+
 enum class Edge : uint8_t { Rising, Falling };
 
 void route(unsigned line, gpio::Port port);

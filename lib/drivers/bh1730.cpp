@@ -73,7 +73,7 @@ bool bh1730_read_raw_data(const VeskHalI2cBusHandle* handle, uint16_t* value, ui
     const VeskHalI2cGuard bus{handle};
     uint8_t bytes[2];
     if (!read(handle, reg, bytes)) return false;
-    *value = ByteReader{bytes}.u16le();
+    *value = ByteReader{bytes}.u16();
     return true;
 }
 
@@ -92,8 +92,8 @@ bool bh1730_read_lux(const VeskHalI2cBusHandle* handle, float* lux) {
     uint8_t bytes[4];
     if (!read(handle, kData0, bytes)) return false;
     ByteReader counts{bytes};
-    const uint16_t data0 = counts.u16le();
-    const uint16_t data1 = counts.u16le();
+    const uint16_t data0 = counts.u16();
+    const uint16_t data1 = counts.u16();
     *lux = bh1730_counts_to_lux(data0, data1);
     return true;
 }

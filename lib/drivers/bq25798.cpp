@@ -139,7 +139,7 @@ bool bq25798_get_charger_irq_flags(const VeskHalI2cBusHandle* handle, uint32_t* 
     vesk_check(flags);
     uint8_t bytes[4] = {};
     const bool answered = bq25798_read_mem(handle, kChargerFlag0, bytes, sizeof bytes);
-    *flags = ByteReader{bytes}.u32le();
+    *flags = ByteReader{bytes}.u32();
     return answered;
 }
 
@@ -151,17 +151,17 @@ bool bq25798_get_adc_values(const VeskHalI2cBusHandle* handle, Bq25798AdcValues*
     uint8_t input_bytes[6];
     if (!bq25798_read_mem(handle, kIbusAdc, input_bytes, sizeof input_bytes)) return false;
     ByteReader input{input_bytes};
-    values->usb_i = input.u16be();
-    values->bat_i = static_cast<int16_t>(input.u16be());
-    values->usb_v = input.u16be();
+    values->usb_i = input.u16_be();
+    values->bat_i = static_cast<int16_t>(input.u16_be());
+    values->usb_v = input.u16_be();
 
     uint8_t system_bytes[8];
     if (!bq25798_read_mem(handle, kVbatAdc, system_bytes, sizeof system_bytes)) return false;
     ByteReader system{system_bytes};
-    values->bat_v = system.u16be();
-    values->sys_v = system.u16be();
-    values->temp_bat_pct = system.u16be() * kTsPercentPerBit;
-    values->temp_charger = static_cast<int16_t>(system.u16be()) * kDegreesPerBit;
+    values->bat_v = system.u16_be();
+    values->sys_v = system.u16_be();
+    values->temp_bat_pct = system.u16_be() * kTsPercentPerBit;
+    values->temp_charger = static_cast<int16_t>(system.u16_be()) * kDegreesPerBit;
     return true;
 }
 

@@ -16,4 +16,6 @@ uint64_t samples_played();
 /// Calls `listener` with each stretch of mono sound, once it has been played.
 void on_sound(std::function<void(std::span<const int16_t> samples, uint32_t rate_hz)> listener);
 
+void add_to_board();
+
 } // namespace sim::amplifier

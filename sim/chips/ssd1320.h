@@ -23,4 +23,6 @@ std::array<uint8_t, 15> grey_table();
 /// Goes up whenever the picture or the contrast may have changed.
 uint64_t revision();
 
+void add_to_board();
+
 } // namespace sim::oled

@@ -15,4 +15,6 @@ void on_change(std::function<void(bool)> listener);
 uint32_t vbus_mv();
 void set_vbus_mv(uint32_t millivolts);
 
+void add_to_board();
+
 } // namespace sim::usb_cable

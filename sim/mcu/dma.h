@@ -45,4 +45,6 @@ private:
 /// The request line with this number (0 to 127). The reference lasts as long as the board.
 DmaRequest& dma_request(unsigned number);
 
+void add_dma();
+
 } // namespace sim

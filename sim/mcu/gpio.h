@@ -53,4 +53,7 @@ private:
 /// The pin with a name such as "PB12". Keep the reference: it lasts as long as the board.
 Pin& pin(std::string_view name);
 
+/// Builds the pins and the external interrupt controller.
+void add_gpio();
+
 } // namespace sim

@@ -25,8 +25,8 @@ struct I2cFaults {
     unsigned nack_byte = 0; ///< Refuses the nth byte of every write, counting from 1.
 };
 
-/// Hangs `device` on the bus at a 7-bit address, and returns its fault switches.
-I2cFaults& attach_i2c_device(uint8_t address, I2cDevice& device);
+/// Hangs `device` on the bus at a 7-bit address, and gives the panel a switch `name` for its faults.
+void attach_i2c_device(uint8_t address, I2cDevice& device, std::string name);
 I2cFaults& i2c_faults(uint8_t address);
 /// Holds the bus busy, as a slave does that keeps the clock low.
 void set_i2c_stuck(bool stuck);
@@ -34,5 +34,7 @@ void set_i2c_stuck(bool stuck);
 /// A bus analyser: calls `listener` at each STOP with a line such as "S D6 01 03 48 P". A byte
 /// that was not acknowledged is followed by "N".
 void on_i2c_transaction(std::function<void(std::string_view)> listener);
+
+void add_i2c();
 
 } // namespace sim

@@ -33,4 +33,6 @@ void on_peripheral_reset(Peripheral peripheral, std::function<void()> listener);
 uint32_t system_clock_hz();
 uint32_t kernel_clock_hz(platform::rcc::Kernel peripheral);
 
+void add_rcc();
+
 } // namespace sim

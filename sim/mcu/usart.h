@@ -44,4 +44,7 @@ public:
 /// The reference lasts as long as the board.
 SerialLine& serial_line(platform::usart::Instance port);
 
+/// Builds the ports, with the console on the far end of USART6.
+void add_usarts();
+
 } // namespace sim

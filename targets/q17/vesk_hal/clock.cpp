@@ -1,7 +1,6 @@
 #include "vesk_hal/clock.h"
 
 #include "lib/vesk/vesk.h"
-#include "platform/cpu.h"
 #include "platform/flash.h"
 #include "platform/pwr.h"
 #include "platform/rcc.h"
@@ -16,7 +15,6 @@ constexpr char TAG[] = "VeskHalClock";
 
 constexpr uint32_t kResetClockHz = 4'000'000;
 constexpr uint32_t kFullClockHz = 160'000'000;
-constexpr uint32_t kTickHz = 1000;
 constexpr uint8_t kFlashWaitStates = 4;
 
 // The 16 MHz crystal times ten, on both outputs.
@@ -30,12 +28,7 @@ constexpr rcc::PllConfig kPll1{
     .r = 1,
 };
 
-uint32_t system_clock_hz = kResetClockHz;
-
-void run_tick_from(uint32_t clock_hz) {
-    system_clock_hz = clock_hz;
-    platform::systick::start(clock_hz / kTickHz - 1);
-}
+uint32_t system_clock_hz = 0;
 
 void start_and_wait(Oscillator oscillator) {
     rcc::start(oscillator);
@@ -74,13 +67,12 @@ rcc::Kernel kernel_of(VeskHalClockHW hw) {
 } // namespace
 
 void vesk_hal_clock_init_early() {
-    run_tick_from(kResetClockHz);
+    system_clock_hz = kResetClockHz;
 }
 
 void vesk_hal_clock_deinit_early() {}
 
 void vesk_hal_clock_init() {
-    platform::systick::set_interrupt(false);
     vesk_hal_bus_enable(VeskHalBusSYSCFG);
     prepare_for_full_speed();
 
@@ -92,8 +84,7 @@ void vesk_hal_clock_init() {
     start_and_wait(Oscillator::Pll1);
 
     switch_to_pll();
-    run_tick_from(kFullClockHz);
-    platform::systick::set_interrupt(true);
+    system_clock_hz = kFullClockHz;
 
     start_and_wait(Oscillator::Hsi16);
     rcc::configure_msi(/*range=*/15, /*trim=*/16);

@@ -10,7 +10,7 @@ enum VeskHalClockHW : uint8_t {
 
 void vesk_hal_clock_init_early();
 void vesk_hal_clock_deinit_early();
-/// Starts the oscillators and the PLL, and the tick interrupt. Waits for each without a limit.
+/// Starts the oscillators and the PLL. Waits for each without a limit.
 void vesk_hal_clock_init();
 
 /// The system clock in Hz.

@@ -8,12 +8,13 @@
 #include "lib/vesk/vesk.h"
 #include "platform/cpu.h"
 #include "platform/flash.h"
+#include "platform/memory.h"
 
 namespace {
 
 namespace port = platform::flash;
+using platform::memory::kFlashBase;
 
-constexpr uint32_t kFlashBase = 0x08000000;
 constexpr uint32_t kLargestFlashKb = 4096;
 constexpr uint32_t kOtpBase = 0x0BFA0000;
 constexpr uint32_t kOtpEnd = kOtpBase + 4 * kVeskHalOtpBlockSize;
@@ -63,7 +64,7 @@ void program_quad_word(uint32_t address, std::span<const uint8_t> data) {
     port::set_programming(true);
     ByteReader words{padded};
     for (uint32_t offset = 0; offset < kQuadWord; offset += 4) {
-        port::write_word(address + offset, words.u32le());
+        port::write_word(address + offset, words.u32());
     }
     vesk_check(wait_until_clear(port::kWaitingForData));
     vesk_check(wait_until_clear(port::kBusy));
@@ -113,7 +114,7 @@ std::span<const uint8_t> vesk_hal_flash_otp_get_block(VeskHalFlashOtpBlock block
 
 VeskHalFlashOtpHeader vesk_hal_flash_otp_parse_header(std::span<const uint8_t> data) {
     ByteReader reader{data};
-    return {.magic = reader.u16le(), .index = reader.u8(), .version = reader.u8()};
+    return {.magic = reader.u16(), .index = reader.u8(), .version = reader.u8()};
 }
 
 bool vesk_hal_flash_otp_program(VeskHalFlashOtpBlock block, const uint8_t* data, size_t length) {
@@ -142,6 +143,8 @@ bool vesk_hal_flash_program_otp_block(uint32_t address, const uint8_t* data, siz
     port::set_programming(false);
     port::set_burst(false);
     port::lock();
-    platform::cpu::invalidate_instruction_cache();
+    // Switching the cache off invalidates it.
+    platform::cpu::set_instruction_cache(false);
+    platform::cpu::set_instruction_cache(true);
     return true;
 }

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "lib/vesk/vesk.h"
+#include "platform/cpu.h"
+#include "platform/nvic.h"
 
 namespace {
 
@@ -122,7 +124,9 @@ void vesk_hal_gpio_disable_int_callback(const GpioPin* gpio) {
     mask_line(line);
 }
 
-void vesk_hal_gpio_exti_vector(unsigned line) {
+void vesk_hal_gpio_exti_vector() {
+    const uint32_t line =
+        platform::cpu::active_exception() - platform::nvic::exception_number(exti::kFirstInterrupt);
     const GpioInterrupt& interrupt = gpio_interrupt[line];
     for (const Edge edge : kEdges) {
         if (!exti::is_pending(line, edge)) continue;

@@ -83,5 +83,5 @@ void vesk_hal_gpio_enable_int_callback(const GpioPin* gpio);
 /// Edges that come while the line is masked are lost.
 void vesk_hal_gpio_disable_int_callback(const GpioPin* gpio);
 
-/// The body of the vectors EXTI0 to EXTI15.
-void vesk_hal_gpio_exti_vector(unsigned line);
+/// The vector of all sixteen lines.
+void vesk_hal_gpio_exti_vector();

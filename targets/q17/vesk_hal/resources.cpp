@@ -1,7 +1,8 @@
 #include "vesk_hal/resources.h"
 
-#include "platform/cpu.h"
+#include "platform/nvic.h"
 #include "vesk_hal/bus.h"
+#include "vesk_hal/interrupt.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ void for_each_port(void (*action)(VeskHalBus)) {
     }
 }
 
-void vesk_hal_nvic_enable(int irqn) {
+void vesk_hal_nvic_enable(platform::nvic::Line irqn) {
     platform::nvic::set_level(irqn, kExtiLevel);
     platform::nvic::enable(irqn);
 }
@@ -22,8 +23,10 @@ void vesk_hal_nvic_enable(int irqn) {
 
 void vesk_hal_resources_init_early() {
     for_each_port(vesk_hal_bus_enable);
-    for (int line = 0; line < platform::exti::kLineCount; ++line) {
-        vesk_hal_nvic_enable(platform::exti::kFirstIrq + line);
+    for (unsigned line = 0; line < platform::gpio::kPinsPerPort; ++line) {
+        const auto irqn = static_cast<platform::nvic::Line>(platform::exti::kFirstInterrupt + line);
+        vesk_hal_interrupt_set_vector(irqn, vesk_hal_gpio_exti_vector);
+        vesk_hal_nvic_enable(irqn);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "lib/datetime/datetime.h"
 #include "lib/toolbox/timers.h"
 #include "lib/vesk/vesk.h"
+#include "platform/memory.h"
 #include "platform/rcc.h"
 #include "platform/rtc.h"
 #include "vesk_hal/bus.h"
@@ -52,8 +53,8 @@ template <typename Change> void in_init_mode(Change change) {
 void start_from_lse() {
     const bool power_was_clocked = vesk_hal_bus_is_enabled(VeskHalBusPWR);
     if (!power_was_clocked) vesk_hal_bus_enable(VeskHalBusPWR);
-    platform::backup::allow_writes();
-    while (!platform::backup::writes_allowed()) {}
+    platform::memory::allow_backup_writes();
+    while (!platform::memory::backup_writes_allowed()) {}
 
     // The clock selector can be written only once after a reset of the backup domain.
     port::set_backup_domain_reset(true);
@@ -108,7 +109,7 @@ void vesk_hal_rtc_init() {
 }
 
 void vesk_hal_rtc_get_datetime(DateTimeMs* out) {
-    vesk_check(!vesk_kernel_is_irq());
+    vesk_check(!vesk_kernel_is_irq_or_masked());
     vesk_check(out);
 
     const uint32_t prescaler = port::synchronous_prescaler();
@@ -142,7 +143,7 @@ uint64_t vesk_hal_rtc_get_timestamp_ms() {
 }
 
 bool vesk_hal_rtc_set_datetime(const DateTimeMs* in) {
-    vesk_check(!vesk_kernel_is_irq());
+    vesk_check(!vesk_kernel_is_irq_or_masked());
     vesk_check(in);
     const DateTime& dt = in->dt;
     if (dt.year < kFirstYear || dt.year > kLastYear) return false;
