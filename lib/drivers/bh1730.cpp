@@ -50,7 +50,8 @@ bool write(const VeskHalI2cBusHandle* handle, Register reg, uint8_t value) {
 }
 
 bool read(const VeskHalI2cBusHandle* handle, uint8_t reg, std::span<uint8_t> bytes) {
-    return vesk_hal_i2c_read_mem(handle, kAddress, kCommand | reg, bytes.data(), bytes.size(), kTimeoutMs);
+    return vesk_hal_i2c_read_mem(handle, kAddress, kCommand | reg, bytes.data(), bytes.size(),
+                                 kTimeoutMs);
 }
 
 } // namespace

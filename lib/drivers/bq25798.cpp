@@ -1,6 +1,5 @@
 #include "lib/drivers/bq25798.h"
 
-
 #include "lib/bytes/bytes.h"
 #include "lib/vesk/vesk.h"
 

@@ -24,7 +24,6 @@ struct NS4168 {
     const GpioPin* gpio_pin;
 };
 
-
 /// Takes the control line, with the amplifier off.
 void ns4168_init(const NS4168* handle);
 /// Spins for about 10 ms. The pulses are 5 us wide, so call it in a critical section.

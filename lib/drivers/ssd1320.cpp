@@ -66,7 +66,8 @@ void begin_frame() {
 } // namespace
 
 void ssd1320_init() {
-    vesk_hal_gpio_init(&gpio_back_display_vcc_en, GpioModeOutputPushPull, GpioPullNo, GpioSpeedMedium);
+    vesk_hal_gpio_init(&gpio_back_display_vcc_en, GpioModeOutputPushPull, GpioPullNo,
+                       GpioSpeedMedium);
     vesk_hal_gpio_write(&gpio_back_display_vcc_en, false);
     vesk_hal_gpio_write(&gpio_back_display_dc, true);
     vesk_hal_gpio_init(&gpio_back_display_dc, GpioModeOutputPushPull, GpioPullUp, GpioSpeedMedium);

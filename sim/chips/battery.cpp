@@ -38,7 +38,8 @@ double under_load(const Point& point, double milliamps) {
 double Battery::millivolts(double milliamps) const {
     const double position = std::clamp(percent, 0.0, 100.0) / kPercentPerPoint;
     const size_t below = std::min(static_cast<size_t>(position), kPoints.size() - 2);
-    return std::lerp(under_load(kPoints[below], milliamps), under_load(kPoints[below + 1], milliamps),
+    return std::lerp(under_load(kPoints[below], milliamps),
+                     under_load(kPoints[below + 1], milliamps),
                      position - static_cast<double>(below));
 }
 

@@ -39,8 +39,9 @@ private:
         expects_command_ = !read;
         const bool measuring = (registers_[CONTROL] & 3) == 3;
         if (!measuring) return;
-        const double visible = std::round(static_cast<double>(lux_) * kCountsPerLuxCycle *
-                                          (256 - registers_[TIMING]) * kGains[registers_[GAIN] & 3]);
+        const double visible =
+            std::round(static_cast<double>(lux_) * kCountsPerLuxCycle * (256 - registers_[TIMING]) *
+                       kGains[registers_[GAIN] & 3]);
         set_count(DATA0, visible);
         set_count(DATA1, visible * kInfraredShare);
     }

@@ -34,13 +34,18 @@ struct Ns4168 : Part {
         on_sai_samples([this](std::span<const int16_t> samples, uint32_t rate) {
             if (control.level()) play(samples, rate);
         });
-        panel::add_route("GET", "/sound", [this](const panel::Request& request, panel::Reply reply) {
-            reply(recorded_since(static_cast<uint64_t>(request.number("from", 0, INT64_MAX, 0))));
-        });
+        panel::add_route(
+            "GET", "/sound", [this](const panel::Request& request, panel::Reply reply) {
+                reply(
+                    recorded_since(static_cast<uint64_t>(request.number("from", 0, INT64_MAX, 0))));
+            });
     }
 
     void describe(Report& report) const override {
-        report.add("sound", Report{}.add("amplifier", control.level()).add("samples", played).add("rate_hz", rate_hz));
+        report.add("sound", Report{}
+                                .add("amplifier", control.level())
+                                .add("samples", played)
+                                .add("rate_hz", rate_hz));
     }
 
     void play(std::span<const int16_t> samples, uint32_t rate) {
@@ -55,7 +60,8 @@ struct Ns4168 : Part {
 
     panel::Response recorded_since(uint64_t from) const {
         const uint64_t first = std::clamp(from, played - recording.size(), played);
-        const std::vector samples(recording.end() - static_cast<ptrdiff_t>(played - first), recording.end());
+        const std::vector samples(recording.end() - static_cast<ptrdiff_t>(played - first),
+                                  recording.end());
         const auto bytes = reinterpret_cast<const char*>(samples.data());
         return {.content_type = "application/octet-stream",
                 .body = {bytes, bytes + samples.size() * sizeof(int16_t)},

@@ -167,7 +167,8 @@ struct Ssd1320 : Part {
     unsigned level_at(unsigned x, unsigned y) const {
         if (!controller.remapped) x = kWidth - 1 - x;
         if (controller.scans_up) y = kHeight - 1 - y;
-        const unsigned level = controller.all_on ? 15 : shown[y * kColumns + x / 2] >> (x % 2 * 4) & 15U;
+        const unsigned level =
+            controller.all_on ? 15 : shown[y * kColumns + x / 2] >> (x % 2 * 4) & 15U;
         return controller.inverted ? 15 - level : level;
     }
 };

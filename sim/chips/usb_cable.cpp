@@ -16,7 +16,8 @@ struct Cable : Part {
     std::vector<std::function<void(bool)>> listeners;
 
     Cable() {
-        panel::add_switch("usb", 0, 1, [](int64_t on) { set_plugged(on != 0); }, 20_ms);
+        panel::add_switch(
+            "usb", 0, 1, [](int64_t on) { set_plugged(on != 0); }, 20_ms);
     }
 
     void describe(Report& report) const override {

@@ -34,6 +34,7 @@ struct Response {
     int status = 200;
     std::string content_type = "application/json";
     std::string body = "{}";
+    std::map<std::string, std::string> headers = {};
 
     static Response json(const Report& report) { return {.body = report.json()}; }
     static Response error(int status, std::string_view text);

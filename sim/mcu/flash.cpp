@@ -56,8 +56,9 @@ struct Flash : Part {
         size_t word_count = 0;
     };
 
-    PersistentMemory otp{"otp.bin", kOtpSize,
-                         [](std::span<std::byte> file) { std::fill(file.begin(), file.end(), kErased); }};
+    PersistentMemory otp{"otp.bin", kOtpSize, [](std::span<std::byte> file) {
+                             std::fill(file.begin(), file.end(), kErased);
+                         }};
     PersistentMemory identity_file{"mcu.bin", sizeof(Identity), manufacture};
     Identity& identity = identity_file.as<Identity>();
     Registers registers;
@@ -67,7 +68,8 @@ struct Flash : Part {
         panel::add_choice("flash", {"ok", "busy", "error"},
                           [this](size_t choice) { fault = static_cast<Fault>(choice); });
         panel::add_switch("pa15_pull_up", 0, 1, [this](int64_t on) {
-            identity.options = on ? identity.options | kPa15PullUp : identity.options & ~kPa15PullUp;
+            identity.options =
+                on ? identity.options | kPa15PullUp : identity.options & ~kPa15PullUp;
         });
     }
 
@@ -90,7 +92,8 @@ struct Flash : Part {
         const uint32_t offset = registers.address - kOtpAddress;
         if (offset >= kOtpSize) return fail(port::kWriteProtectionError);
         const auto cells = otp.bytes().subspan(offset, sizeof registers.words);
-        const bool erased = std::all_of(cells.begin(), cells.end(), [](std::byte b) { return b == kErased; });
+        const bool erased =
+            std::all_of(cells.begin(), cells.end(), [](std::byte b) { return b == kErased; });
         if (!erased || fault == Fault::ProgrammingError) return fail(port::kProgrammingError);
 
         std::memcpy(cells.data(), registers.words.data(), cells.size());
@@ -164,7 +167,8 @@ uint32_t flags() {
     const sim::Poll poll;
     const auto& registers = flash().registers;
     uint32_t flags = registers.flags;
-    if (sim::now() < registers.busy_until || flash().fault == sim::Flash::Fault::Busy) flags |= kBusy;
+    if (sim::now() < registers.busy_until || flash().fault == sim::Flash::Fault::Busy)
+        flags |= kBusy;
     if (registers.word_count > 0) flags |= kWaitingForData;
     return flags;
 }

@@ -109,7 +109,8 @@ void Pin::set_setup(const Setup& setup) {
 }
 
 bool Pin::resolve() const {
-    const bool released = setup_.output && setup_.output_type == platform::gpio::OutputType::OpenDrain;
+    const bool released =
+        setup_.output && setup_.output_type == platform::gpio::OutputType::OpenDrain;
     if (setup_.mode == Mode::Output && !released) return setup_.output;
     if (driven_) return *driven_;
     if (setup_.mode != Mode::Analog && setup_.pull != Pull::None) return setup_.pull == Pull::Up;

@@ -38,8 +38,8 @@ public:
         const uint32_t prescaler = (config.timing >> 28) + 1;
         const uint32_t periods = (config.timing & 0xFF) + (config.timing >> 8 & 0xFF) + 2;
         constexpr Time kClocksPerByte = 9;
-        byte_time_ =
-            kClocksPerByte * prescaler * periods * 1_s / kernel_clock_hz(platform::rcc::Kernel::I2c1);
+        byte_time_ = kClocksPerByte * prescaler * periods * 1_s /
+                     kernel_clock_hz(platform::rcc::Kernel::I2c1);
         enabled_ = is_clocked(Peripheral::I2c1);
     }
 
@@ -183,10 +183,14 @@ private:
 void attach_i2c_device(uint8_t address, I2cDevice& device, std::string name) {
     Slave& slave = get<I2c>().slaves[address];
     slave.device = &device;
-    panel::add_choice(std::move(name), {"ok", "absent", "no_read", "no_write"}, [&slave](size_t choice) {
-        // The first byte of a write selects the register, so the second is the one to refuse.
-        slave.faults = {.absent = choice == 1, .deaf_read = choice == 2, .nack_byte = choice == 3 ? 2U : 0U};
-    });
+    panel::add_choice(std::move(name), {"ok", "absent", "no_read", "no_write"},
+                      [&slave](size_t choice) {
+                          // The first byte of a write selects the register, so the second is the
+                          // one to refuse.
+                          slave.faults = {.absent = choice == 1,
+                                          .deaf_read = choice == 2,
+                                          .nack_byte = choice == 3 ? 2U : 0U};
+                      });
 }
 
 I2cFaults& i2c_faults(uint8_t address) {

@@ -25,7 +25,8 @@ struct I2cFaults {
     unsigned nack_byte = 0; ///< Refuses the nth byte of every write, counting from 1.
 };
 
-/// Hangs `device` on the bus at a 7-bit address, and gives the panel a switch `name` for its faults.
+/// Hangs `device` on the bus at a 7-bit address, and gives the panel a switch `name` for its
+/// faults.
 void attach_i2c_device(uint8_t address, I2cDevice& device, std::string name);
 I2cFaults& i2c_faults(uint8_t address);
 /// Holds the bus busy, as a slave does that keeps the clock low.

@@ -84,7 +84,8 @@ struct Rtc : Part {
 
     void set_calendar(const port::Date& date, const port::Time& time) {
         const chrono::sys_days day = chrono::year{2000 + static_cast<int>(from_bcd(date.year))} /
-                                     chrono::month{from_bcd(date.month)} / chrono::day{from_bcd(date.day)};
+                                     chrono::month{from_bcd(date.month)} /
+                                     chrono::day{from_bcd(date.day)};
         const int64_t days = (day - kEpoch).count();
         domain.seconds = days * kSecondsPerDay + from_bcd(time.hour) * 3600 +
                          from_bcd(time.minute) * 60 + from_bcd(time.second);
@@ -97,7 +98,8 @@ struct Rtc : Part {
         const int64_t second = domain.seconds % kSecondsPerDay;
         const chrono::year_month_day date{kEpoch + chrono::days{days}};
         return {
-            .date = {to_bcd(int{date.year()}), to_bcd(unsigned{date.month()}), to_bcd(unsigned{date.day()}),
+            .date = {to_bcd(int{date.year()}), to_bcd(unsigned{date.month()}),
+                     to_bcd(unsigned{date.day()}),
                      static_cast<uint8_t>((days + domain.weekday_lead) % 7 + 1)},
             .time = {to_bcd(second / 3600), to_bcd(second / 60 % 60), to_bcd(second % 60)},
             .subsecond = static_cast<uint32_t>(domain.subsecond),

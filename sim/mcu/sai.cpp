@@ -14,7 +14,8 @@
 namespace sim {
 namespace {
 
-/// Takes the samples from the DMA half a buffer at a time, at the moment when they have been played.
+/// Takes the samples from the DMA half a buffer at a time, at the moment when they have been
+/// played.
 class Sai : public Part {
 public:
     struct Registers {
@@ -64,8 +65,8 @@ private:
     /// Whether an I2S receiver on the pins would make out mono samples.
     bool intelligible() const {
         const platform::sai::Config& c = registers.config;
-        const bool wired = clock_pin_.is_alternate(13) && sync_pin_.is_alternate(13) &&
-                           data_pin_.is_alternate(13);
+        const bool wired =
+            clock_pin_.is_alternate(13) && sync_pin_.is_alternate(13) && data_pin_.is_alternate(13);
         return wired && !registers.pdm && c.data_bits == 16 && c.mono && c.frame_bits == 32 &&
                c.sync_one_bit_early;
     }
@@ -73,7 +74,8 @@ private:
     void play(size_t count) {
         const auto bytes = request_.pull(count * sizeof(int16_t));
         if (bytes.empty() || !listener || !intelligible()) return;
-        listener({reinterpret_cast<const int16_t*>(bytes.data()), bytes.size() / sizeof(int16_t)}, rate_hz());
+        listener({reinterpret_cast<const int16_t*>(bytes.data()), bytes.size() / sizeof(int16_t)},
+                 rate_hz());
     }
 
     DmaRequest& request_ = dma_request(36);

@@ -18,7 +18,8 @@ constexpr uint32_t kTerminalBaudRate = 230400;
 struct Usarts : Part {
     UsartPort usart1{{Peripheral::Usart1, Kernel::Usart1, 61, 25, 24, "PB6", "PB7", "PB4"}};
     UsartPort usart2{{Peripheral::Usart2, Kernel::Usart2, 62, 27, 26, "PA2", "PA3"}};
-    UsartPort usart6{{Peripheral::Usart6, Kernel::Usart6, 126, 122, 121, "PC3", "PC2", {}, /*instant=*/true}};
+    UsartPort usart6{
+        {Peripheral::Usart6, Kernel::Usart6, 126, 122, 121, "PC3", "PC2", {}, /*instant=*/true}};
 
     explicit Usarts(Console& console) {
         usart6.set_peer_baud_rate(kTerminalBaudRate);

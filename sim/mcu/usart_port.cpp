@@ -27,7 +27,8 @@ constexpr uint32_t kLineErrors = kFrameError | kNoiseError | kOverrunError;
 UsartPort::UsartPort(const Wiring& wiring)
     : wiring_{wiring}, tx_request_{dma_request(wiring.tx_request)},
       rx_request_{dma_request(wiring.rx_request)}, tx_pin_{pin(wiring.tx_pin)},
-      rx_pin_{pin(wiring.rx_pin)}, cts_pin_{wiring.cts_pin.empty() ? nullptr : &pin(wiring.cts_pin)} {
+      rx_pin_{pin(wiring.rx_pin)}, cts_pin_{wiring.cts_pin.empty() ? nullptr
+                                                                   : &pin(wiring.cts_pin)} {
     on_peripheral_reset(wiring.peripheral, [this] { reset(); });
     tx_request_.on_change([this] { update(); });
     rx_request_.on_change([this] { update(); });
@@ -46,13 +47,15 @@ void UsartPort::drop_backlog() {
 }
 
 uint32_t UsartPort::sample_clock_hz() const {
-    return kernel_clock_hz(wiring_.kernel_clock) / kPrescalers.at(registers_.divider.prescaler_index);
+    return kernel_clock_hz(wiring_.kernel_clock) /
+           kPrescalers.at(registers_.divider.prescaler_index);
 }
 
 uint32_t UsartPort::baud_rate() const {
     // In clocks a bit: with 8 samples the fraction has three bits, and the fourth is unused.
     const uint32_t divider = registers_.divider.divider;
-    const uint32_t clocks = registers_.divider.oversample_by_8 ? (divider >> 4) * 8 + (divider & 7) : divider;
+    const uint32_t clocks =
+        registers_.divider.oversample_by_8 ? (divider >> 4) * 8 + (divider & 7) : divider;
     return clocks == 0 ? 0 : sample_clock_hz() / clocks;
 }
 
@@ -194,7 +197,8 @@ void UsartPort::start_rx_burst() {
         room = 1;
     }
     rx_burst_ = std::min(room, backlog_.size());
-    if (rx_burst_ > 0 || (dma_receives() && !rx_fifo_.empty())) rx_timer_.start(time_for(rx_burst_));
+    if (rx_burst_ > 0 || (dma_receives() && !rx_fifo_.empty()))
+        rx_timer_.start(time_for(rx_burst_));
 }
 
 void UsartPort::finish_rx_burst() {
@@ -217,7 +221,8 @@ void UsartPort::accept(size_t count) {
         registers_.latched |= kFrameError;
         return;
     }
-    rx_fifo_.insert(rx_fifo_.end(), backlog_.begin(), backlog_.begin() + static_cast<ptrdiff_t>(count));
+    rx_fifo_.insert(rx_fifo_.end(), backlog_.begin(),
+                    backlog_.begin() + static_cast<ptrdiff_t>(count));
     if (rx_fifo_.size() > kFifoDepth && !dma_receives() && !on(kRtsFlowControl)) {
         rx_fifo_.resize(kFifoDepth);
         registers_.latched |= kOverrunError;
@@ -226,7 +231,8 @@ void UsartPort::accept(size_t count) {
 
 void UsartPort::measure_baud_rate(uint8_t character) {
     // What the first bits after the start bit must be, as {mask, value}, in each mode.
-    constexpr std::pair<uint8_t, uint8_t> kPatterns[] = {{1, 1}, {3, 1}, {0xFF, 0x7F}, {0xFF, 0x55}};
+    constexpr std::pair<uint8_t, uint8_t> kPatterns[] = {
+        {1, 1}, {3, 1}, {0xFF, 0x7F}, {0xFF, 0x55}};
     const auto [mask, value] = kPatterns[static_cast<size_t>(*registers_.auto_baud)];
     registers_.auto_baud.reset();
     registers_.latched |= kAutoBaudDone;
@@ -236,8 +242,8 @@ void UsartPort::measure_baud_rate(uint8_t character) {
     } else if (peer_baud_rate_ != 0) {
         const uint32_t clocks = (sample_clock_hz() + peer_baud_rate_ / 2) / peer_baud_rate_;
         BaudDivider& setting = registers_.divider;
-        setting.divider =
-            static_cast<uint16_t>(setting.oversample_by_8 ? (clocks / 8) << 4 | clocks % 8 : clocks);
+        setting.divider = static_cast<uint16_t>(
+            setting.oversample_by_8 ? (clocks / 8) << 4 | clocks % 8 : clocks);
     }
 }
 

@@ -48,12 +48,13 @@ struct UsbCore : Part {
     void update() {
         const Registers& r = registers;
         const bool powered = r.supply_valid[1] && r.usb_power && r.booster_on[1];
-        const bool phy_runs = r.phy_reference_hz == kernel_clock_hz(platform::rcc::Kernel::UsbPhy) &&
-                              pin("PA11").is_alternate(10) && pin("PA12").is_alternate(10);
+        const bool phy_runs =
+            r.phy_reference_hz == kernel_clock_hz(platform::rcc::Kernel::UsbPhy) &&
+            pin("PA11").is_alternate(10) && pin("PA12").is_alternate(10);
         // VBUS does not reach the core on this board, so only a forced session counts.
         const bool in_session = r.session_forced && !r.vbus_sensing;
-        const bool now_visible =
-            is_clocked(Peripheral::OtgHs) && powered && phy_runs && in_session && !r.soft_disconnect;
+        const bool now_visible = is_clocked(Peripheral::OtgHs) && powered && phy_runs &&
+                                 in_session && !r.soft_disconnect;
         if (std::exchange(visible, now_visible) == now_visible) return;
         for (const auto& listener : listeners) listener();
     }

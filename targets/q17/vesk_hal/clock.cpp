@@ -32,15 +32,18 @@ uint32_t system_clock_hz = 0;
 
 void start_and_wait(Oscillator oscillator) {
     rcc::start(oscillator);
-    while (!rcc::is_ready(oscillator)) {}
+    while (!rcc::is_ready(oscillator)) {
+    }
 }
 
 void prepare_for_full_speed() {
     platform::pwr::mark_valid(platform::pwr::Supply::Io2);
     platform::flash::set_latency(kFlashWaitStates);
-    while (platform::flash::latency() != kFlashWaitStates) {}
+    while (platform::flash::latency() != kFlashWaitStates) {
+    }
     platform::pwr::set_voltage_range(1);
-    while (!platform::pwr::is_voltage_ready()) {}
+    while (!platform::pwr::is_voltage_ready()) {
+    }
 }
 
 void switch_to_pll() {
@@ -48,7 +51,8 @@ void switch_to_pll() {
     constexpr int kSettlingPasses = 81;
     rcc::set_prescaler(rcc::Bus::Ahb, 2);
     rcc::select_system_clock(Oscillator::Pll1);
-    while (rcc::system_clock() != Oscillator::Pll1) {}
+    while (rcc::system_clock() != Oscillator::Pll1) {
+    }
     for (int pass = 0; pass < kSettlingPasses; ++pass) asm volatile("");
 
     for (const auto bus : {rcc::Bus::Ahb, rcc::Bus::Apb1, rcc::Bus::Apb2, rcc::Bus::Apb3}) {

@@ -42,7 +42,8 @@ bool vesk_hal_dma_allocate_gpdma_channel(uint32_t* channel) {
         VeskHalGpdmaChannel& entry = vesk_hal_gpdma_channel[candidate];
         if (entry.allocated) continue;
 
-        entry = {true, static_cast<VeskHalInterruptId>(VeskHalInterruptIdGPDMA1Channel0 + candidate)};
+        entry = {true,
+                 static_cast<VeskHalInterruptId>(VeskHalInterruptIdGPDMA1Channel0 + candidate)};
         vesk_hal_interrupt_set_isr(entry.interrupt_id, nullptr, nullptr);
         platform::dma::deinit(candidate);
         *channel = candidate;

@@ -118,7 +118,8 @@ VeskHalFlashOtpHeader vesk_hal_flash_otp_parse_header(std::span<const uint8_t> d
 }
 
 bool vesk_hal_flash_otp_program(VeskHalFlashOtpBlock block, const uint8_t* data, size_t length) {
-    return vesk_hal_flash_program_otp_block(vesk_hal_flash_otp_get_block_address(block), data, length);
+    return vesk_hal_flash_program_otp_block(vesk_hal_flash_otp_get_block_address(block), data,
+                                            length);
 }
 
 bool vesk_hal_flash_program_otp_block(uint32_t address, const uint8_t* data, size_t length) {

@@ -70,7 +70,8 @@ void set_plain_mode(port::Pin pad, GpioMode mode, GpioAltFn alt_fn) {
     }
     const bool open_drain = mode == GpioModeOutputOpenDrain || mode == GpioModeAltFunctionOpenDrain;
     if (is_alternate(mode)) port::set_alternate_function(pad, alt_fn);
-    port::set_output_type(pad, open_drain ? port::OutputType::OpenDrain : port::OutputType::PushPull);
+    port::set_output_type(pad,
+                          open_drain ? port::OutputType::OpenDrain : port::OutputType::PushPull);
     port::set_mode(pad, is_alternate(mode) ? port::Mode::Alternate : port::Mode::Output);
 }
 

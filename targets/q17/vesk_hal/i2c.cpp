@@ -33,7 +33,8 @@ bool is_aborted(uint32_t flags) {
 }
 
 /// One call's use of the bus. It writes if `Byte` is const, and reads otherwise.
-template <typename Byte> class Transaction {
+template <typename Byte>
+class Transaction {
 public:
     Transaction(const VeskHalI2cBusHandle* handle, uint32_t timeout_ms)
         : i2c_{handle->bus->i2c}, timer_{precise_timer_create(timeout_ms * 1000)} {
@@ -135,7 +136,8 @@ bool vesk_hal_i2c_tx_ext(const VeskHalI2cBusHandle* handle, uint16_t address, bo
                          const uint8_t* data, size_t size, VeskHalI2cBegin begin, VeskHalI2cEnd end,
                          uint32_t timeout_ms) {
     vesk_check(handle);
-    return Transaction<const uint8_t>{handle, timeout_ms}.run(address, ten_bit, {data, size}, begin, end);
+    return Transaction<const uint8_t>{handle, timeout_ms}.run(address, ten_bit, {data, size}, begin,
+                                                              end);
 }
 
 bool vesk_hal_i2c_rx_ext(const VeskHalI2cBusHandle* handle, uint16_t address, bool ten_bit,

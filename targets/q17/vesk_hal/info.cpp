@@ -83,9 +83,11 @@ void list_signatures(Listing& list) {
     list.flag({"u5", "otp4", "valid"}, vesk_hal_version_is_otp_valid(VeskHalOtpBlockOtp4));
     list.bytes({"u5", "otp4", "mcu", "uid"}, vesk_hal_version_get_otp_mcu_uid(),
                vesk_hal_version_uid_size());
-    list.bytes({"u5", "otp4", "otp1", "sig"}, vesk_hal_version_get_otp1_signature(), signature_size);
+    list.bytes({"u5", "otp4", "otp1", "sig"}, vesk_hal_version_get_otp1_signature(),
+               signature_size);
     list.next_is_last();
-    list.bytes({"u5", "otp4", "otp2", "sig"}, vesk_hal_version_get_otp2_signature(), signature_size);
+    list.bytes({"u5", "otp4", "otp2", "sig"}, vesk_hal_version_get_otp2_signature(),
+               signature_size);
 }
 
 } // namespace

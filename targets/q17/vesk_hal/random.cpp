@@ -45,7 +45,8 @@ uint32_t vesk_hal_random_read_rng() {
 
 void vesk_hal_random_init() {
     vesk_hal_bus_enable(VeskHalBusRNG);
-    platform::rcc::select_kernel_clock(platform::rcc::Kernel::Rng, platform::rcc::KernelSource::Hsi48);
+    platform::rcc::select_kernel_clock(platform::rcc::Kernel::Rng,
+                                       platform::rcc::KernelSource::Hsi48);
     vesk_hal_rng_mutex = vesk_mutex_alloc(VeskMutexTypeNormal);
     std::srand(vesk_hal_random_get());
 }

@@ -42,26 +42,31 @@ struct Unprotected {
 };
 
 /// Runs `change` with the calendar stopped, and waits until it can be read again.
-template <typename Change> void in_init_mode(Change change) {
+template <typename Change>
+void in_init_mode(Change change) {
     port::request_init_mode(true);
-    while (!port::in_init_mode()) {}
+    while (!port::in_init_mode()) {
+    }
     change();
     port::request_init_mode(false);
-    while (!port::is_synchronised()) {}
+    while (!port::is_synchronised()) {
+    }
 }
 
 void start_from_lse() {
     const bool power_was_clocked = vesk_hal_bus_is_enabled(VeskHalBusPWR);
     if (!power_was_clocked) vesk_hal_bus_enable(VeskHalBusPWR);
     platform::memory::allow_backup_writes();
-    while (!platform::memory::backup_writes_allowed()) {}
+    while (!platform::memory::backup_writes_allowed()) {
+    }
 
     // The clock selector can be written only once after a reset of the backup domain.
     port::set_backup_domain_reset(true);
     port::set_backup_domain_reset(false);
     rcc::set_lse_drive(rcc::LseDrive::Low);
     rcc::start(rcc::Oscillator::Lse);
-    while (!rcc::is_ready(rcc::Oscillator::Lse)) {}
+    while (!rcc::is_ready(rcc::Oscillator::Lse)) {
+    }
     port::select_lse();
 
     if (!power_was_clocked) vesk_hal_bus_disable(VeskHalBusPWR);

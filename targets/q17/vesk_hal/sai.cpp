@@ -48,7 +48,8 @@ struct VeskHalSai {
 } vesk_hal_sai;
 
 /// Polls for a few milliseconds at most. It counts polls, so it also works with interrupts masked.
-template <typename Condition> bool poll_until(Condition condition) {
+template <typename Condition>
+bool poll_until(Condition condition) {
     for (uint32_t left = vesk_hal_clock_get_system_freq() / 7000 * 4; left > 0; --left) {
         if (condition()) return true;
     }
@@ -106,7 +107,8 @@ void vesk_hal_sai_init_dma() {
                              .circular = true});
     for (const auto& [flag, event] : kDmaEvents) dma::enable_interrupts(channel, flag);
     for (const auto& [flag, message] : kDmaErrors) dma::enable_interrupts(channel, flag);
-    vesk_hal_interrupt_set_isr(vesk_hal_dma_get_gpdma_interrupt_id(channel), vesk_hal_sai_isr, nullptr);
+    vesk_hal_interrupt_set_isr(vesk_hal_dma_get_gpdma_interrupt_id(channel), vesk_hal_sai_isr,
+                               nullptr);
 }
 
 bool stop_dma() {
@@ -141,7 +143,8 @@ void clock_out_silence() {
 } // namespace
 
 void vesk_hal_sai_init() {
-    platform::rcc::select_kernel_clock(platform::rcc::Kernel::Sai1, platform::rcc::KernelSource::Pll1P);
+    platform::rcc::select_kernel_clock(platform::rcc::Kernel::Sai1,
+                                       platform::rcc::KernelSource::Pll1P);
     vesk_hal_bus_enable(VeskHalBusSAI1);
     set_pin_driver(VeskHalSaiPinDriverPeripheral);
     ns4168_init(&vesk_hal_sai.ns4168);

@@ -15,12 +15,54 @@ using platform::rcc::Kernel;
 using usart::Instance;
 
 constexpr std::array<VeskHalSerialResources, VeskHalSerialIdMax> kResources{{
-    {Instance::Usart1, GpioAltFn7USART1, {&gpio_usart1_tx, &gpio_usart1_rx, &gpio_usart1_rts, &gpio_usart1_cts}, VeskHalInterruptIdUsart1, 25, 24, VeskHalBusUSART1, Kernel::Usart1},
-    {Instance::Usart2, GpioAltFn7USART2, {&gpio_usart2_tx, &gpio_usart2_rx}, VeskHalInterruptIdUsart2, 27, 26, VeskHalBusUSART2, Kernel::Usart2},
-    {Instance::Usart3, GpioAltFn7USART3, {}, VeskHalInterruptIdUsart3, 29, 28, VeskHalBusUSART3, Kernel::Usart3},
-    {Instance::Uart4, GpioAltFn8UART4, {}, VeskHalInterruptIdUart4, 31, 30, VeskHalBusUART4, Kernel::Uart4},
-    {Instance::Uart5, GpioAltFn8UART5, {}, VeskHalInterruptIdUart5, 33, 32, VeskHalBusUART5, Kernel::Uart5},
-    {Instance::Usart6, GpioAltFn7USART6, {&gpio_log_usart_tx, &gpio_log_usart_rx}, VeskHalInterruptIdUsart6, 122, 121, VeskHalBusUSART6, Kernel::Usart6},
+    {Instance::Usart1,
+     GpioAltFn7USART1,
+     {&gpio_usart1_tx, &gpio_usart1_rx, &gpio_usart1_rts, &gpio_usart1_cts},
+     VeskHalInterruptIdUsart1,
+     25,
+     24,
+     VeskHalBusUSART1,
+     Kernel::Usart1},
+    {Instance::Usart2,
+     GpioAltFn7USART2,
+     {&gpio_usart2_tx, &gpio_usart2_rx},
+     VeskHalInterruptIdUsart2,
+     27,
+     26,
+     VeskHalBusUSART2,
+     Kernel::Usart2},
+    {Instance::Usart3,
+     GpioAltFn7USART3,
+     {},
+     VeskHalInterruptIdUsart3,
+     29,
+     28,
+     VeskHalBusUSART3,
+     Kernel::Usart3},
+    {Instance::Uart4,
+     GpioAltFn8UART4,
+     {},
+     VeskHalInterruptIdUart4,
+     31,
+     30,
+     VeskHalBusUART4,
+     Kernel::Uart4},
+    {Instance::Uart5,
+     GpioAltFn8UART5,
+     {},
+     VeskHalInterruptIdUart5,
+     33,
+     32,
+     VeskHalBusUART5,
+     Kernel::Uart5},
+    {Instance::Usart6,
+     GpioAltFn7USART6,
+     {&gpio_log_usart_tx, &gpio_log_usart_rx},
+     VeskHalInterruptIdUsart6,
+     122,
+     121,
+     VeskHalBusUSART6,
+     Kernel::Usart6},
 }};
 
 constexpr uint32_t kMinBaudRate = 10;
@@ -60,7 +102,8 @@ void set_transfer_direction(const VeskHalSerial& serial, VeskHalSerialDirection 
 }
 
 /// Runs `change`, which the hardware accepts only while the port is disabled.
-template <typename Change> void while_suspended(VeskHalSerialHandle* handle, Change change) {
+template <typename Change>
+void while_suspended(VeskHalSerialHandle* handle, Change change) {
     const bool was_enabled = vesk_hal_serial_is_enabled(handle);
     if (was_enabled) vesk_hal_serial_suspend(handle);
     change();
@@ -123,13 +166,15 @@ void vesk_hal_serial_deinit(VeskHalSerialHandle* handle) {
 void vesk_hal_serial_suspend(VeskHalSerialHandle* handle) {
     const VeskHalSerial& serial = vesk_hal_serial_get(handle);
     serial.set(usart::kEnable, false);
-    while (serial.has(kBothOn)) {}
+    while (serial.has(kBothOn)) {
+    }
 }
 
 void vesk_hal_serial_resume(VeskHalSerialHandle* handle) {
     const VeskHalSerial& serial = vesk_hal_serial_get(handle);
     serial.set(usart::kEnable, true);
-    while (usart::flags(serial.periph(), kBothOn) != kBothOn) {}
+    while (usart::flags(serial.periph(), kBothOn) != kBothOn) {
+    }
 }
 
 bool vesk_hal_serial_is_enabled(VeskHalSerialHandle* handle) {
@@ -188,7 +233,8 @@ void vesk_hal_serial_set_baud_rate(VeskHalSerialHandle* handle, uint32_t baud_ra
 
 uint32_t vesk_hal_serial_get_baud_rate(VeskHalSerialHandle* handle) {
     const usart::BaudDivider setting = usart::baud_divider(vesk_hal_serial_get(handle).periph());
-    const uint32_t clock_hz = vesk_hal_clock_get_system_freq() / kPrescalers[setting.prescaler_index];
+    const uint32_t clock_hz =
+        vesk_hal_clock_get_system_freq() / kPrescalers[setting.prescaler_index];
     if (!setting.oversample_by_8) return clock_hz / setting.divider;
     return clock_hz * 2 / ((setting.divider & ~0xFU) | ((setting.divider & 0x7U) << 1));
 }

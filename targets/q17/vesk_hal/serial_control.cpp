@@ -52,7 +52,9 @@ public:
     }
 
 private:
-    VeskLogHandler log_handler() const { return {vesk_hal_serial_control_log_callback, log_serial_}; }
+    VeskLogHandler log_handler() const {
+        return {vesk_hal_serial_control_log_callback, log_serial_};
+    }
 
     void start_logging() {
         log_serial_ = &handles_[log_config_serial_id_];
@@ -87,7 +89,8 @@ int32_t serve(void* started) {
 void vesk_hal_serial_control_init() {
     vesk_check(!control);
     VeskApiLock started;
-    VeskThread* thread = vesk_thread_alloc_service("SerialControlDriver", kStackSize, serve, &started);
+    VeskThread* thread =
+        vesk_thread_alloc_service("SerialControlDriver", kStackSize, serve, &started);
     vesk_thread_set_priority(thread, VeskThreadPriorityHighest);
     vesk_thread_start(thread);
     started.wait();

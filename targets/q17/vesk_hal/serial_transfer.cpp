@@ -123,7 +123,8 @@ void vesk_hal_serial_clear(VeskHalSerialHandle* handle, VeskHalSerialDirection d
     const VeskHalSerial& serial = vesk_hal_serial_get(handle);
     if (direction & VeskHalSerialDirectionTx) {
         usart::flush_tx(serial.periph());
-        while (!serial.has(usart::kTxEmpty)) {}
+        while (!serial.has(usart::kTxEmpty)) {
+        }
     }
     if (direction & VeskHalSerialDirectionRx) {
         // A byte that lands right after the flush needs another, or the wait would never end.

@@ -52,10 +52,12 @@ bool vesk_hal_spi_bus_tx(const VeskHalSpiBusHandle* handle, const uint8_t* buffe
 
     const port::Instance spi = handle->bus->spi;
     for (const uint8_t byte : std::span{buffer, size}) {
-        while (!port::has_tx_room(spi)) {}
+        while (!port::has_tx_room(spi)) {
+        }
         port::write(spi, byte);
     }
-    while (!port::is_tx_complete(spi)) {}
+    while (!port::is_tx_complete(spi)) {
+    }
     port::clear_overrun(spi);
     return true;
 }

@@ -16,7 +16,8 @@ namespace pwr = platform::pwr;
 constexpr char TAG[] = "VeskHalUsb";
 constexpr uint32_t kCrystalHz = 16'000'000;
 
-template <typename Condition> bool wait_or_log(Condition condition, const char* failure) {
+template <typename Condition>
+bool wait_or_log(Condition condition, const char* failure) {
     constexpr uint32_t kTimeoutUs = 10'000;
     const bool met = precise_timer_wait_for(precise_timer_create(kTimeoutUs), condition);
     if (!met) VESK_LOG_E(TAG, "%s", failure);
@@ -24,7 +25,8 @@ template <typename Condition> bool wait_or_log(Condition condition, const char* 
 }
 
 void start_phy() {
-    platform::rcc::select_kernel_clock(platform::rcc::Kernel::UsbPhy, platform::rcc::KernelSource::Hse);
+    platform::rcc::select_kernel_clock(platform::rcc::Kernel::UsbPhy,
+                                       platform::rcc::KernelSource::Hse);
     port::enable_phy(kCrystalHz);
     for (const GpioPin* pin : {&gpio_usb_dm, &gpio_usb_dp}) {
         vesk_hal_gpio_init_ex(pin, GpioModeAltFunctionPushPull, GpioPullNo, GpioSpeedHigh,
@@ -69,5 +71,6 @@ void vesk_hal_usb_init() {
 }
 
 void vesk_hal_usb_set_irq(VeskHalInterruptISR isr, void* context) {
-    vesk_hal_interrupt_set_isr_ex(VeskHalInterruptIdUSBHS, VeskHalInterruptPriorityNormal, isr, context);
+    vesk_hal_interrupt_set_isr_ex(VeskHalInterruptIdUSBHS, VeskHalInterruptPriorityNormal, isr,
+                                  context);
 }

@@ -91,7 +91,8 @@ struct VeskHalVersionState {
 } state;
 
 /// An erased block fails the same test, since its magic reads 0xFFFF.
-template <typename Data> bool load_block(VeskHalFlashOtpBlock block, Data& data) {
+template <typename Data>
+bool load_block(VeskHalFlashOtpBlock block, Data& data) {
     const ByteView bytes = vesk_hal_flash_otp_get_block(block);
     const VeskHalFlashOtpHeader header = vesk_hal_flash_otp_parse_header(bytes);
     if (header.magic != kVeskHalOtpMagic || header.index != block) return false;
