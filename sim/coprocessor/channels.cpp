@@ -1,0 +1,13 @@
+#include "sim/coprocessor/channels.h"
+
+namespace sim::coprocessor {
+
+void build() {
+    Chip& chip = add<Chip>();
+    add_controls(chip);
+    add_lights(chip);
+    add_shell(chip);
+    add_identity(chip);
+}
+
+} // namespace sim::coprocessor

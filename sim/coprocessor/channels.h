@@ -1,0 +1,13 @@
+/// Each of these adds one channel's model to the board, and lives in that model's file.
+#pragma once
+
+#include "sim/coprocessor/coprocessor.h"
+
+namespace sim::coprocessor {
+
+void add_controls(Chip& chip);
+void add_lights(Chip& chip);
+void add_shell(Chip& chip);
+void add_identity(Chip& chip);
+
+} // namespace sim::coprocessor
