@@ -9,14 +9,12 @@ enum AudioFadeDirection : uint8_t {
     AudioFadeDirectionOut, ///< 10 ms.
 };
 
+inline constexpr size_t kAudioFadeOutSamples = 441;
+
 /// A fresh one fades in from silence.
 struct AudioFader {
     AudioFadeDirection fade_direction = AudioFadeDirectionIn;
     int32_t fade_counter = 0;
-
-    bool has_faded_out() const {
-        return fade_direction == AudioFadeDirectionOut && fade_counter == 0;
-    }
 };
 
 /// Scales `samples` by `volume` (0 to 1) and the fade, which moves on by as many samples.

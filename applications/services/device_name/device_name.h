@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr size_t DeviceNameMaxLength = 20;
+inline constexpr size_t kDeviceNameMaxLength = 20;
 
 struct DeviceNameInfo {
-    char name[DeviceNameMaxLength + 1] = {};
+    char name[kDeviceNameMaxLength + 1] = {};
 };
 
 enum DeviceNameError : uint8_t {

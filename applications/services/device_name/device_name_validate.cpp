@@ -19,5 +19,5 @@ DeviceNameError device_name_validate(const char* name) {
         return DeviceNameErrorIllegalChar;
     }
     if (text.find_first_not_of(' ') == text.npos) return DeviceNameErrorOnlySpaces;
-    return text.size() > DeviceNameMaxLength ? DeviceNameErrorTooLong : DeviceNameErrorNone;
+    return text.size() > kDeviceNameMaxLength ? DeviceNameErrorTooLong : DeviceNameErrorNone;
 }

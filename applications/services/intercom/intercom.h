@@ -9,7 +9,7 @@
 #include <cstdint>
 
 /// What one frame carries; `intercom_tx` splits anything longer.
-inline constexpr size_t IntercomFrameDataSize = 1019;
+inline constexpr size_t kIntercomFrameDataSize = 1019;
 
 enum IntercomChannelId : uint8_t {
     IntercomChannelIdInput,

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-inline constexpr uint8_t LightSensorLevelMax = 15;
+inline constexpr uint8_t kLightSensorLevelMax = 15;
 
 /// Both from 1 to 10000 lux.
 struct LightSensorLuxLevel {

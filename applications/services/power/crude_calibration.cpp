@@ -5,12 +5,12 @@
 
 namespace {
 
-constexpr uint16_t PercentPoints = 21;
-constexpr uint16_t CurrentPoints = 21;
+constexpr uint16_t kPercentPoints = 21;
+constexpr uint16_t kCurrentPoints = 21;
 
 // clang-format off
 /// Millivolts at 0, 5, ... 100 %, from -3000 mA to +3000 mA in steps of 300 mA.
-constexpr uint16_t Millivolts[CurrentPoints][PercentPoints] = {
+constexpr uint16_t kMillivolts[kCurrentPoints][kPercentPoints] = {
     {2643, 2738, 2849, 2956, 3034, 3094, 3141, 3190, 3239, 3288, 3336,
      3384, 3419, 3472, 3512, 3560, 3609, 3649, 3678, 3705, 3893},
     {2680, 2791, 2899, 3004, 3082, 3142, 3190, 3239, 3289, 3338, 3387,
@@ -58,11 +58,11 @@ constexpr uint16_t Millivolts[CurrentPoints][PercentPoints] = {
 
 /// Only the packed form reaches the flash.
 constexpr auto power_crude_cal_curves = [] {
-    std::array<uint8_t, power_curve_size(PercentPoints) * CurrentPoints> packed{};
+    std::array<uint8_t, power_curve_size(kPercentPoints) * kCurrentPoints> packed{};
     auto out = packed.begin();
-    for (const auto& curve : Millivolts) {
-        for (size_t point = 0; point < PercentPoints; ++point) {
-            if (power_curve_point_is_absolute(point, PercentPoints)) {
+    for (const auto& curve : kMillivolts) {
+        for (size_t point = 0; point < kPercentPoints; ++point) {
+            if (power_curve_point_is_absolute(point, kPercentPoints)) {
                 *out++ = static_cast<uint8_t>(curve[point]);
                 *out++ = static_cast<uint8_t>(curve[point] >> 8);
             } else {
@@ -75,8 +75,8 @@ constexpr auto power_crude_cal_curves = [] {
 
 const PowerBatCalibration power_crude_cal = {
     .curves = power_crude_cal_curves,
-    .percent_points = PercentPoints,
-    .current_points = CurrentPoints,
+    .percent_points = kPercentPoints,
+    .current_points = kCurrentPoints,
     .current_range = 3000,
     .tolerance = 10,
 };

@@ -18,36 +18,36 @@ struct Field {
 };
 
 namespace header {
-constexpr Field Type{0, 4}, DataRole{5, 5}, Revision{6, 7}, PowerRole{8, 8}, Id{9, 11};
-constexpr Field Objects{12, 14}, Extended{15, 15};
+constexpr Field kType{0, 4}, kDataRole{5, 5}, kRevision{6, 7}, kPowerRole{8, 8}, kId{9, 11};
+constexpr Field kObjects{12, 14}, kExtended{15, 15};
 } // namespace header
 
 /// What a source offers, and in the fixed form also what a sink can take.
-namespace PdPowerDataObject {
-constexpr Field Type{30, 31}, AugmentedType{28, 29};
-constexpr uint32_t TypeFixed = 0, TypeAugmented = 3, AugmentedProgrammable = 0;
-constexpr Field FixedCurrent{0, 9, 10}, FixedVoltage{10, 19, 50}, UsbDataSupport{26, 26};
-constexpr Field PpsCurrent{0, 6, 50}, PpsVoltageMin{8, 15, 100}, PpsVoltageMax{17, 24, 100};
-} // namespace PdPowerDataObject
+namespace pdo {
+constexpr Field kType{30, 31}, kAugmentedType{28, 29};
+constexpr uint32_t kTypeFixed = 0, kTypeAugmented = 3, kAugmentedProgrammable = 0;
+constexpr Field kFixedCurrent{0, 9, 10}, kFixedVoltage{10, 19, 50}, kUsbDataSupport{26, 26};
+constexpr Field kPpsCurrent{0, 6, 50}, kPpsVoltageMin{8, 15, 100}, kPpsVoltageMax{17, 24, 100};
+} // namespace pdo
 
 namespace request {
-constexpr Field NoUsbSuspend{24, 24}, UsbDataSupport{25, 25}, Position{28, 31};
-constexpr Field FixedCurrentMax{0, 9, 10}, FixedCurrentTarget{10, 19, 10};
-constexpr Field PpsCurrent{0, 6, 50}, PpsVoltage{9, 20, 20};
+constexpr Field kNoUsbSuspend{24, 24}, kUsbDataSupport{25, 25}, kPosition{28, 31};
+constexpr Field kFixedCurrentMax{0, 9, 10}, kFixedCurrentTarget{10, 19, 10};
+constexpr Field kPpsCurrent{0, 6, 50}, kPpsVoltage{9, 20, 20};
 } // namespace request
 
 /// What connector and charger are built for, mA.
-constexpr uint32_t CurrentLimit = 3000;
+constexpr uint32_t kCurrentLimit = 3000;
 
 std::optional<PowerPdSupply> parse_supply(uint32_t object, uint8_t position) {
-    using namespace PdPowerDataObject;
-    if (Type.get(object) == TypeFixed) {
-        const uint32_t voltage = FixedVoltage.get(object);
-        return {{voltage, voltage, std::min(FixedCurrent.get(object), CurrentLimit), position, true}};
+    using namespace pdo;
+    if (kType.get(object) == kTypeFixed) {
+        const uint32_t voltage = kFixedVoltage.get(object);
+        return {{voltage, voltage, std::min(kFixedCurrent.get(object), kCurrentLimit), position, true}};
     }
-    if (Type.get(object) == TypeAugmented && AugmentedType.get(object) == AugmentedProgrammable) {
-        return {{PpsVoltageMin.get(object), PpsVoltageMax.get(object),
-                 std::min(PpsCurrent.get(object), CurrentLimit), position, false}};
+    if (kType.get(object) == kTypeAugmented && kAugmentedType.get(object) == kAugmentedProgrammable) {
+        return {{kPpsVoltageMin.get(object), kPpsVoltageMax.get(object),
+                 std::min(kPpsCurrent.get(object), kCurrentLimit), position, false}};
     }
     return std::nullopt;
 }
@@ -58,13 +58,13 @@ PdPacket pd_packet_parse(const PdBuffer& buffer) {
     ByteReader reader{buffer};
     const uint16_t word = reader.u16();
     PdPacket packet{.header = {
-                        .msg_type = static_cast<uint8_t>(header::Type.get(word)),
-                        .data_role = header::DataRole.get(word) != 0,
-                        .revision = static_cast<PdRevision>(header::Revision.get(word)),
-                        .power_role = header::PowerRole.get(word) != 0,
-                        .msg_id = static_cast<uint8_t>(header::Id.get(word)),
-                        .nb_objects = static_cast<uint8_t>(header::Objects.get(word)),
-                        .extended = header::Extended.get(word) != 0,
+                        .msg_type = static_cast<uint8_t>(header::kType.get(word)),
+                        .data_role = header::kDataRole.get(word) != 0,
+                        .revision = static_cast<PdRevision>(header::kRevision.get(word)),
+                        .power_role = header::kPowerRole.get(word) != 0,
+                        .msg_id = static_cast<uint8_t>(header::kId.get(word)),
+                        .nb_objects = static_cast<uint8_t>(header::kObjects.get(word)),
+                        .extended = header::kExtended.get(word) != 0,
                     }};
     for (size_t i = 0; i < packet.header.nb_objects; ++i) packet.objects[i] = reader.u32();
     return packet;
@@ -75,11 +75,11 @@ size_t pd_packet_write(const PdPacket& packet, PdBuffer& buffer) {
     const PdHeaderSop0& h = packet.header;
     ByteWriter writer{buffer};
     writer.u16(static_cast<uint16_t>(
-        Type.put(h.msg_type) | DataRole.put(h.data_role) | Revision.put(h.revision) |
-        PowerRole.put(h.power_role) | Id.put(h.msg_id) | Objects.put(h.nb_objects) |
-        Extended.put(h.extended)));
+        kType.put(h.msg_type) | kDataRole.put(h.data_role) | kRevision.put(h.revision) |
+        kPowerRole.put(h.power_role) | kId.put(h.msg_id) | kObjects.put(h.nb_objects) |
+        kExtended.put(h.extended)));
     for (size_t i = 0; i < h.nb_objects; ++i) writer.u32(packet.objects[i]);
-    return writer.size();
+    return writer.position();
 }
 
 bool pd_is_ack_required(const PdHeaderSop0& header) {
@@ -111,12 +111,12 @@ pd_choose_supply(std::span<const PowerPdSupply> supplies, uint32_t voltage_mv, u
 uint32_t pd_request_object(const PowerPdSupply& supply, uint32_t voltage_mv, uint32_t current_ma) {
     using namespace request;
     const uint32_t amount = supply.is_fixed
-                                ? FixedCurrentMax.put(current_ma) | FixedCurrentTarget.put(current_ma)
-                                : PpsCurrent.put(current_ma) | PpsVoltage.put(voltage_mv);
-    return amount | NoUsbSuspend.put(1) | UsbDataSupport.put(1) | Position.put(supply.pdo_id);
+                                ? kFixedCurrentMax.put(current_ma) | kFixedCurrentTarget.put(current_ma)
+                                : kPpsCurrent.put(current_ma) | kPpsVoltage.put(voltage_mv);
+    return amount | kNoUsbSuspend.put(1) | kUsbDataSupport.put(1) | kPosition.put(supply.pdo_id);
 }
 
 uint32_t pd_sink_power_data_object(uint32_t voltage_mv, uint32_t current_ma) {
-    using namespace PdPowerDataObject;
-    return FixedCurrent.put(current_ma) | FixedVoltage.put(voltage_mv) | UsbDataSupport.put(1);
+    using namespace pdo;
+    return kFixedCurrent.put(current_ma) | kFixedVoltage.put(voltage_mv) | kUsbDataSupport.put(1);
 }

@@ -10,9 +10,9 @@
 #include <array>
 #include <cstdint>
 
-inline constexpr uint32_t PowerChargeCurrentMax = 1500; ///< mA
-inline constexpr uint32_t PowerChargeLimitMin = 30; ///< Percent; less does not survive a restart.
-inline constexpr uint32_t PowerChargeLimitMax = 100;
+inline constexpr uint32_t kPowerChargeCurrentMax = 1500; ///< mA
+inline constexpr uint32_t kPowerChargeLimitMin = 30; ///< Percent; less does not survive a restart.
+inline constexpr uint32_t kPowerChargeLimitMax = 100;
 
 enum PowerEventType : uint8_t {
     PowerEventBatteryNormalStart,
