@@ -32,10 +32,11 @@ private:
 
     /// `action` returns how long the hand is busy.
     void add_action(const char* path, Time (Controls::*action)(const panel::Request&)) {
-        panel::add_route("POST", path, [=, this](const panel::Request& request, panel::Reply reply) {
-            const Time busy = (this->*action)(request);
-            panel::reply_after(busy + kSettleTime, std::move(reply));
-        });
+        panel::add_route("POST", path,
+                         [=, this](const panel::Request& request, panel::Reply reply) {
+                             const Time busy = (this->*action)(request);
+                             panel::reply_after(busy + kSettleTime, std::move(reply));
+                         });
     }
 
     Time work_key(const panel::Request& request) {

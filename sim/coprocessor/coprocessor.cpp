@@ -134,7 +134,8 @@ void Chip::handle_frame() {
     const uint8_t id = frame_[0];
     const size_t size = frame_[1] | frame_[2] << 8;
     const uint16_t check = frame_[kFrameSize - 2] | frame_[kFrameSize - 1] << 8;
-    if (id > kMetaChannel || size > kMaxPayload || check != crc16({frame_.data(), kHeaderSize + size})) {
+    if (id > kMetaChannel || size > kMaxPayload ||
+        check != crc16({frame_.data(), kHeaderSize + size})) {
         ++bad_frames_;
         return log("Dropped a damaged frame");
     }
@@ -182,7 +183,8 @@ size_t Chip::backlog() const {
 
 void Chip::log(std::string_view text) {
     if (phase_ != Phase::Running) return;
-    const std::string line = std::to_string(uptime() / 1_ms) + " [917] " + std::string{text} + "\r\n";
+    const std::string line =
+        std::to_string(uptime() / 1_ms) + " [917] " + std::string{text} + "\r\n";
     log_line_.send({reinterpret_cast<const uint8_t*>(line.data()), line.size()});
 }
 

@@ -72,9 +72,9 @@ private:
 Audio::Audio()
     : warmup_timer_{event_loop, VeskEventLoopTimerTypeOnce, [this] { start_queued_sound(); }},
       cooldown_timer_{event_loop, VeskEventLoopTimerTypeOnce, [this] {
-          vesk_hal_sai_disable_amplifier();
-          is_amplifier_enabled_ = false;
-      }} {
+                          vesk_hal_sai_disable_amplifier();
+                          is_amplifier_enabled_ = false;
+                      }} {
     vesk_hal_sai_set_buffer(buffer_.data(), buffer_.size());
     vesk_hal_sai_set_callback(
         [](VeskHalSaiEvent event, void* self) {

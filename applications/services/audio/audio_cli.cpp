@@ -29,6 +29,7 @@ void cli_command_audio(PipeSide*, std::string* args, void*) {
     } else if (command == "stop") {
         audio_stop(vesk::Record<Audio>{"audio"}.get());
     } else {
-        printf("Invalid command %s\r\nUsage:\r\naudio start <path>\r\naudio stop\r\n", command.c_str());
+        printf("Invalid command %s\r\nUsage:\r\naudio start <path>\r\naudio stop\r\n",
+               command.c_str());
     }
 }

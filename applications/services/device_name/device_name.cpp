@@ -15,7 +15,8 @@ namespace {
 constexpr char TAG[] = "DeviceName";
 
 SettingsFile<DeviceNameInfo> settings_file() {
-    return {"/data/settings.json", 1,
+    return {"/data/settings.json",
+            1,
             {setting::string("name", &DeviceNameInfo::name, "KELMO Strip", [](const char* name) {
                 return device_name_validate(name) == DeviceNameErrorNone;
             })}};

@@ -63,8 +63,9 @@ private:
 
 Input::Input()
     : switch_startup_timer_{event_loop, VeskEventLoopTimerTypeOnce, [this] {
-          if (switch_pos.get() == InputSwitchPositionMAX) switch_pos.set(InputSwitchPositionKelmo);
-      }} {
+                                if (switch_pos.get() == InputSwitchPositionMAX)
+                                    switch_pos.set(InputSwitchPositionKelmo);
+                            }} {
     for (uint8_t key = 0; key < InputKeyMAX; ++key) {
         pin_states_[key].press_timer.emplace(event_loop, VeskEventLoopTimerTypePeriodic,
                                              [this, key] { on_press_tick(InputKey{key}); });
@@ -113,7 +114,8 @@ void Input::press(InputKey key) {
     InputPinState& pin = pin_states_[key];
     pin.sequence = ++sequence_;
     pin.press_timer->start(kPressTickMs);
-    if (is_switch_position(key)) switch_pos.set(static_cast<InputSwitchPosition>(key - InputKeyKelmo));
+    if (is_switch_position(key))
+        switch_pos.set(static_cast<InputSwitchPosition>(key - InputKeyKelmo));
     publish(key, InputTypePress);
 }
 
@@ -186,9 +188,9 @@ VeskState* input_get_switch_pos(Input* input) {
 
 const char* input_get_key_name(InputKey key) {
     static constexpr const char* kNames[InputKeyMAX] = {
-        "InputKeyUp", "InputKeyDown", "InputKeyRight", "InputKeyLeft", "InputKeyOk", "InputKeyBack",
-        "InputKeyStart", "InputKeyKelmo", "InputKeyCustom", "InputKeyOff", "InputKeyApps",
-        "InputKeySettings"};
+        "InputKeyUp",     "InputKeyDown", "InputKeyRight", "InputKeyLeft",
+        "InputKeyOk",     "InputKeyBack", "InputKeyStart", "InputKeyKelmo",
+        "InputKeyCustom", "InputKeyOff",  "InputKeyApps",  "InputKeySettings"};
     if (key >= InputKeyMAX) vesk_crash();
     return kNames[key];
 }

@@ -34,8 +34,8 @@ void intercom_begin_operation(Intercom* intercom) {
     vesk_hal_serial_dma_init(intercom->serial);
     vesk_thread_start(
         vesk_thread_alloc_service("IntercomRxSrv", 2048, intercom_rx_thread, intercom));
-    vesk_thread_start(
-        vesk_thread_alloc_service("IntercomHeartbeatSrv", 768, intercom_heartbeat_thread, intercom));
+    vesk_thread_start(vesk_thread_alloc_service("IntercomHeartbeatSrv", 768,
+                                                intercom_heartbeat_thread, intercom));
     vesk_check(intercom->tx_semaphore.release());
 }
 

@@ -18,21 +18,23 @@ using IntercomMetaFrame = std::array<uint8_t, 2>;
 
 const char* intercom_channel_get_name(uint8_t id) {
     static constexpr const char* kNames[IntercomChannelIdMax] = {
-        "Input", "Wifi", "WifiData", "StatusLights", "Cli", "Ble", "CryptoBackup", "TlsCrypto",
-        "Matter", "SlInfo", "Debug"};
+        "Input",        "Wifi",      "WifiData", "StatusLights", "Cli",  "Ble",
+        "CryptoBackup", "TlsCrypto", "Matter",   "SlInfo",       "Debug"};
     return kNames[id];
 }
 
 void intercom_meta_send_frame(Intercom* intercom, const IntercomMetaFrame& frame) {
     // Refused only by a failed link, and then the second attempt waits for good.
-    while (intercom_tx_internal(intercom, IntercomChannelIdMax, frame, VeskWaitForever) == 0) {}
+    while (intercom_tx_internal(intercom, IntercomChannelIdMax, frame, VeskWaitForever) == 0) {
+    }
 }
 
 bool intercom_meta_process_frame(Intercom* intercom, ByteView data) {
     if (data.size() != sizeof(IntercomMetaFrame)) return false;
     const uint8_t type = data[0], channel_id = data[1];
     if (type == IntercomMetaFrameTypeHeartbeat) return true;
-    if (type != IntercomMetaFrameTypeChannelReady || channel_id >= IntercomChannelIdMax) return false;
+    if (type != IntercomMetaFrameTypeChannelReady || channel_id >= IntercomChannelIdMax)
+        return false;
 
     intercom->channels[channel_id].flags.set(kChannelReadyFlag);
     VESK_LOG_D(TAG, "OTHER side ready: %s", intercom_channel_get_name(channel_id));
@@ -43,7 +45,8 @@ void intercom_channel_call_callback(const IntercomChannel& channel, ByteView dat
     if (channel.rx_callback) {
         channel.rx_callback(data.data(), data.size(), channel.rx_callback_context);
     } else {
-        VESK_LOG_W("IntercomChannel", "Receive callback is NOT set, but other side is sending data");
+        VESK_LOG_W("IntercomChannel",
+                   "Receive callback is NOT set, but other side is sending data");
     }
 }
 
@@ -59,7 +62,8 @@ bool intercom_dispatch_frame(Intercom* intercom, uint8_t channel_id, ByteView da
 
 int32_t intercom_heartbeat_thread(void* intercom) {
     for (;;) {
-        intercom_meta_send_frame(static_cast<Intercom*>(intercom), {IntercomMetaFrameTypeHeartbeat, 0});
+        intercom_meta_send_frame(static_cast<Intercom*>(intercom),
+                                 {IntercomMetaFrameTypeHeartbeat, 0});
         vesk_delay_ms(kHeartbeatPeriodMs);
     }
 }

@@ -27,7 +27,8 @@ IntercomFrameFields intercom_frame_parse(const IntercomFrame& frame) {
 bool intercom_frame_is_valid(const IntercomFrame& frame) {
     const IntercomFrameFields fields = intercom_frame_parse(frame);
     return fields.data_size <= kIntercomFrameDataSize &&
-           fields.check == intercom_frame_get_checksum({frame.data(), kHeaderSize + fields.data_size});
+           fields.check ==
+               intercom_frame_get_checksum({frame.data(), kHeaderSize + fields.data_size});
 }
 
 size_t intercom_build_frame(IntercomFrame& frame, IntercomChannelId channel_id, ByteView data) {

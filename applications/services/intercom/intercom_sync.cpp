@@ -13,7 +13,8 @@ constexpr uint32_t kSyncBudgetMs = 2000;
 /// By how many the low samples of CTS must outnumber the high ones: the pin floats during boot.
 constexpr int kPresenceSamples = 10;
 
-bool intercom_sync_wait_for_other_side(VeskHalSerialHandle* serial, const vesk::Deadline& deadline) {
+bool intercom_sync_wait_for_other_side(VeskHalSerialHandle* serial,
+                                       const vesk::Deadline& deadline) {
     for (int surplus = 0; !deadline.expired(); vesk_delay_ms(1)) {
         const bool is_high = vesk_hal_serial_get_pin_state(serial, VeskHalSerialPinCts);
         surplus = std::max(surplus + (is_high ? -1 : 1), 0);
@@ -22,7 +23,8 @@ bool intercom_sync_wait_for_other_side(VeskHalSerialHandle* serial, const vesk::
     return false;
 }
 
-bool intercom_sync_send_char(VeskHalSerialHandle* serial, uint8_t c, const vesk::Deadline& deadline) {
+bool intercom_sync_send_char(VeskHalSerialHandle* serial, uint8_t c,
+                             const vesk::Deadline& deadline) {
     return vesk_hal_serial_tx(serial, &c, 1, deadline.remaining()) == 1 &&
            vesk_hal_serial_tx_wait_complete(serial, deadline.remaining());
 }

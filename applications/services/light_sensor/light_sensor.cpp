@@ -43,8 +43,9 @@ int32_t light_sensor_srv(void*) {
     const vesk::Record<Power> power{"power"};
     const auto sensor = std::make_unique<LightSensor>();
     vesk::LoopTimer timer{sensor->event_loop, VeskEventLoopTimerTypePeriodic, [&] {
-        if (light_sensor_read(sensor.get())) sensor->state.set(sensor->data.state);
-    }};
+                              if (light_sensor_read(sensor.get()))
+                                  sensor->state.set(sensor->data.state);
+                          }};
 
     sensor->is_alive =
         vesk_hal_light_sensor_init(kBus) && light_sensor_get_initial_readings(sensor.get());
@@ -69,8 +70,9 @@ bool light_sensor_get_raw_data(LightSensor* sensor, LightSensorLightWavelength w
     vesk_check(sensor);
     static_assert(int{LightSensorLightWavelength600nm} == VeskHalLightSensorLightWavelength600nm &&
                   int{LightSensorLightWavelength840nm} == VeskHalLightSensorLightWavelength840nm);
-    return sensor->is_alive && vesk_hal_light_sensor_read_raw(
-                                   kBus, static_cast<VeskHalLightSensorLightWavelength>(wavelength), raw);
+    return sensor->is_alive &&
+           vesk_hal_light_sensor_read_raw(
+               kBus, static_cast<VeskHalLightSensorLightWavelength>(wavelength), raw);
 }
 
 bool light_sensor_sleep(LightSensor* sensor, bool sleep) {

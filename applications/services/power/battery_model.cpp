@@ -40,7 +40,8 @@ bool read_header(ScopedFile& file, const char* path, PowerBatCalibration& cal) {
     cal.current_range = header.u16();
     cal.percent_points = header.u16();
     cal.current_points = header.u16();
-    if (cal.percent_points < kMinPercentPoints || cal.current_points == 0 || cal.current_range == 0) {
+    if (cal.percent_points < kMinPercentPoints || cal.current_points == 0 ||
+        cal.current_range == 0) {
         VESK_LOG_E(TAG, "Unusable dimensions: %s", path);
         return false;
     }
@@ -76,10 +77,12 @@ Match closest_point(const PowerBatCalibration& cal, size_t curve, int32_t voltag
     Match best;
     int32_t point_mv = 0;
     for (size_t point = 0; point < cal.percent_points; ++point) {
-        point_mv = power_curve_point_is_absolute(point, cal.percent_points) ? points.u16()
-                                                                            : point_mv + points.i8();
+        point_mv = power_curve_point_is_absolute(point, cal.percent_points)
+                       ? points.u16()
+                       : point_mv + points.i8();
         const int32_t distance = std::abs(point_mv - voltage_mv);
-        if (distance < best.distance_mv) best = {static_cast<int32_t>(point * percent_step), distance};
+        if (distance < best.distance_mv)
+            best = {static_cast<int32_t>(point * percent_step), distance};
     }
     return best;
 }
@@ -109,7 +112,8 @@ uint8_t power_get_battery_charge(const PowerBatCalibration* cal, int32_t voltage
     if (current_ma > 1) voltage_mv -= kChargingOffsetMv;
 
     const float middle = cal->current_points / 2;
-    const float wanted = std::round(middle + middle * (static_cast<float>(current_ma) / cal->current_range));
+    const float wanted =
+        std::round(middle + middle * (static_cast<float>(current_ma) / cal->current_range));
     const float bucket = std::clamp(wanted, 0.0f, cal->current_points - 1.0f);
     const Match match = closest_point(*cal, static_cast<size_t>(bucket), voltage_mv);
 

@@ -32,5 +32,5 @@ const PowerBatCalibration* power_get_crude_calibration();
 std::unique_ptr<PowerBatCalibration> power_load_bat_calibration(const char* path);
 
 /// Percent. `current_ma` is positive while charging. Allocates nothing.
-uint8_t
-power_get_battery_charge(const PowerBatCalibration* cal, int32_t voltage_mv, int32_t current_ma);
+uint8_t power_get_battery_charge(const PowerBatCalibration* cal, int32_t voltage_mv,
+                                 int32_t current_ma);

@@ -36,8 +36,8 @@ float power_filter_charge(std::optional<float> previous, uint8_t measured, int32
     return follows_current ? 0.95f * *previous + 0.05f * measured : *previous;
 }
 
-PowerBatteryState
-power_next_battery_state(PowerBatteryState state, uint8_t charge, bool is_charging) {
+PowerBatteryState power_next_battery_state(PowerBatteryState state, uint8_t charge,
+                                           bool is_charging) {
     if (is_charging || charge > kLowLeave) return PowerBatteryStateNormal;
     if (charge <= kCriticalEnter) return PowerBatteryStateCritical;
     if (state == PowerBatteryStateNormal && charge > kLowEnter) return state;

@@ -22,7 +22,8 @@ constexpr uint32_t kTxTimeoutMs = 20;
 uint32_t allocate_channel(uint8_t request, dma::Direction direction) {
     uint32_t channel = 0;
     vesk_check(vesk_hal_dma_allocate_gpdma_channel(&channel));
-    dma::configure(channel, {.request = request, .direction = direction, .priority = dma::Priority::High});
+    dma::configure(channel,
+                   {.request = request, .direction = direction, .priority = dma::Priority::High});
     return channel;
 }
 

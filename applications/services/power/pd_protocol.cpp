@@ -43,9 +43,11 @@ std::optional<PowerPdSupply> parse_supply(uint32_t object, uint8_t position) {
     using namespace pdo;
     if (kType.get(object) == kTypeFixed) {
         const uint32_t voltage = kFixedVoltage.get(object);
-        return {{voltage, voltage, std::min(kFixedCurrent.get(object), kCurrentLimit), position, true}};
+        return {
+            {voltage, voltage, std::min(kFixedCurrent.get(object), kCurrentLimit), position, true}};
     }
-    if (kType.get(object) == kTypeAugmented && kAugmentedType.get(object) == kAugmentedProgrammable) {
+    if (kType.get(object) == kTypeAugmented &&
+        kAugmentedType.get(object) == kAugmentedProgrammable) {
         return {{kPpsVoltageMin.get(object), kPpsVoltageMax.get(object),
                  std::min(kPpsCurrent.get(object), kCurrentLimit), position, false}};
     }
@@ -74,10 +76,10 @@ size_t pd_packet_write(const PdPacket& packet, PdBuffer& buffer) {
     using namespace header;
     const PdHeaderSop0& h = packet.header;
     ByteWriter writer{buffer};
-    writer.u16(static_cast<uint16_t>(
-        kType.put(h.msg_type) | kDataRole.put(h.data_role) | kRevision.put(h.revision) |
-        kPowerRole.put(h.power_role) | kId.put(h.msg_id) | kObjects.put(h.nb_objects) |
-        kExtended.put(h.extended)));
+    writer.u16(static_cast<uint16_t>(kType.put(h.msg_type) | kDataRole.put(h.data_role) |
+                                     kRevision.put(h.revision) | kPowerRole.put(h.power_role) |
+                                     kId.put(h.msg_id) | kObjects.put(h.nb_objects) |
+                                     kExtended.put(h.extended)));
     for (size_t i = 0; i < h.nb_objects; ++i) writer.u32(packet.objects[i]);
     return writer.position();
 }
@@ -86,7 +88,8 @@ bool pd_is_ack_required(const PdHeaderSop0& header) {
     if (!header.is_from_source()) return false;
     // Every type that the standard defines, except GoodCRC itself.
     const uint8_t type = header.msg_type;
-    return header.nb_objects == 0 ? type >= 2 && type <= 24 : (type >= 1 && type <= 12) || type == 15;
+    return header.nb_objects == 0 ? type >= 2 && type <= 24
+                                  : (type >= 1 && type <= 12) || type == 15;
 }
 
 uint8_t pd_msg_parse_capabilities(const PdPacket& packet, std::array<PowerPdSupply, 7>& supplies) {
@@ -97,8 +100,8 @@ uint8_t pd_msg_parse_capabilities(const PdPacket& packet, std::array<PowerPdSupp
     return count;
 }
 
-const PowerPdSupply*
-pd_choose_supply(std::span<const PowerPdSupply> supplies, uint32_t voltage_mv, uint32_t current_ma) {
+const PowerPdSupply* pd_choose_supply(std::span<const PowerPdSupply> supplies, uint32_t voltage_mv,
+                                      uint32_t current_ma) {
     const PowerPdSupply* chosen = nullptr;
     for (const PowerPdSupply& supply : supplies) {
         const bool fits = supply.voltage_min <= voltage_mv && voltage_mv <= supply.voltage_max &&
@@ -110,9 +113,9 @@ pd_choose_supply(std::span<const PowerPdSupply> supplies, uint32_t voltage_mv, u
 
 uint32_t pd_request_object(const PowerPdSupply& supply, uint32_t voltage_mv, uint32_t current_ma) {
     using namespace request;
-    const uint32_t amount = supply.is_fixed
-                                ? kFixedCurrentMax.put(current_ma) | kFixedCurrentTarget.put(current_ma)
-                                : kPpsCurrent.put(current_ma) | kPpsVoltage.put(voltage_mv);
+    const uint32_t amount =
+        supply.is_fixed ? kFixedCurrentMax.put(current_ma) | kFixedCurrentTarget.put(current_ma)
+                        : kPpsCurrent.put(current_ma) | kPpsVoltage.put(voltage_mv);
     return amount | kNoUsbSuspend.put(1) | kUsbDataSupport.put(1) | kPosition.put(supply.pdo_id);
 }
 

@@ -55,8 +55,8 @@ bool pd_is_ack_required(const PdHeaderSop0& header);
 uint8_t pd_msg_parse_capabilities(const PdPacket& packet, std::array<PowerPdSupply, 7>& supplies);
 
 /// The last fixed supply that can deliver this, else the last programmable one, else null.
-const PowerPdSupply*
-pd_choose_supply(std::span<const PowerPdSupply> supplies, uint32_t voltage_mv, uint32_t current_ma);
+const PowerPdSupply* pd_choose_supply(std::span<const PowerPdSupply> supplies, uint32_t voltage_mv,
+                                      uint32_t current_ma);
 
 uint32_t pd_request_object(const PowerPdSupply& supply, uint32_t voltage_mv, uint32_t current_ma);
 uint32_t pd_sink_power_data_object(uint32_t voltage_mv, uint32_t current_ma);

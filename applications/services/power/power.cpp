@@ -1,9 +1,9 @@
 /// The power thread and the calls into it.
+#include "vesk_hal/power.h"
 #include "applications/services/power/power_i.h"
 #include "lib/setting_provider/settings_file.h"
 #include "vesk_hal/cortex.h"
 #include "vesk_hal/init.h"
-#include "vesk_hal/power.h"
 #include "vesk_hal/resources.h"
 
 namespace {
@@ -15,7 +15,8 @@ constexpr uint32_t kTickMs = 1000;
 constexpr uint32_t kPowerCutTimeoutMs = 100;
 
 SettingsFile<PowerSettings> settings_file() {
-    return {"/data/settings.json", 1,
+    return {"/data/settings.json",
+            1,
             {setting::integer("charge_limit", &PowerSettings::charge_limit, kPowerChargeLimitMax,
                               setting::range<int>(kPowerChargeLimitMin, kPowerChargeLimitMax))}};
 }
@@ -66,8 +67,8 @@ auto call(Power* power, Work&& work) {
 
 Power::Power()
     : usb_pd{event_loop, [this](uint32_t voltage_mv, uint32_t current_ma) {
-          power_handle_pd_update(this, voltage_mv, current_ma);
-      }} {
+                 power_handle_pd_update(this, voltage_mv, current_ma);
+             }} {
     event_loop.set_tick(kTickMs, [this] { power_tick_callback(this); });
     event_loop.on_custom_event([this](uint32_t) { power_on_interrupt(this); });
 }

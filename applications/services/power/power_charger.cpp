@@ -99,7 +99,8 @@ void store_reading(Power* power, const Reading& reading) {
 
     power->info = {
         .is_charging = is_charging(reading.status.charge_stat()),
-        .is_full_charged = reading.status.charge_stat() == Bq25798ChargerStatusChargeStatTermination,
+        .is_full_charged =
+            reading.status.charge_stat() == Bq25798ChargerStatusChargeStatTermination,
         .charge_enabled = reading.charge_enabled,
         .charge = static_cast<uint8_t>(std::lround(*power->charge_last)),
         .current_battery = adc.bat_i,
@@ -177,8 +178,8 @@ void log_contract(const PowerPdInfo& pd) {
         if (cap.is_fixed) {
             VESK_LOG_I(TAG, "[%u] fixed %.3fV %.3fA", cap.pdo_id, volts, amperes);
         } else {
-            VESK_LOG_I(TAG, "[%u] PPS %.3f-%.3fV %.3fA", cap.pdo_id, cap.voltage_min / 1000.0, volts,
-                       amperes);
+            VESK_LOG_I(TAG, "[%u] PPS %.3f-%.3fV %.3fA", cap.pdo_id, cap.voltage_min / 1000.0,
+                       volts, amperes);
         }
     }
 }
@@ -216,7 +217,8 @@ void power_update_info(Power* power) {
     if (reading->status.vbat_present() != power->battery_ready) {
         set_battery_ready(power, !power->battery_ready, "Battery is ready");
     }
-    if (power->info.is_charging != before.is_charging) power->publish(PowerEventChargingStateUpdate);
+    if (power->info.is_charging != before.is_charging)
+        power->publish(PowerEventChargingStateUpdate);
     if (power->info.charge != before.charge) {
         power->publish(PowerEventChargeAmountUpdate);
         power_limit_battery_charge(power);

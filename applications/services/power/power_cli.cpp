@@ -63,7 +63,8 @@ void print_info(Power* power, std::string*) {
     property_value_out(kOut, {"USB", "current_limit"}, "%" PRIu32 " mA", info.charge_ilim_usb);
     property_value_out(kOut, {"charger", "enabled"}, "%u", info.charge_enabled);
     property_value_out(kOut, {"charger", "level_limit"}, "%" PRIu32 "%%", info.charge_level_limit);
-    property_value_out(kOut, {"charger", "current_limit"}, "%" PRIu32 " mA", info.charge_ilim_battery);
+    property_value_out(kOut, {"charger", "current_limit"}, "%" PRIu32 " mA",
+                       info.charge_ilim_battery);
     property_value_out(kOut, {"charger", "temperature"}, "%.1fC", double{info.temperature_charger});
     property_value_out(kOut, {"charger", "status_raw"}, "%02X, %02X, %02X, %02X, %02X", status[0],
                        status[1], status[2], status[3], status[4]);
@@ -78,13 +79,15 @@ void print_pd_info(Power* power, std::string*) {
     power_get_pd_info(power, &pd);
 
     property_value_out(kOut, {"PD", "cc_line"}, "%u", pd.cc_line);
-    property_value_out(kOut, {"PD", "passive_current_limit"}, "%" PRIu32 " mA", pd.passive_mode_current);
+    property_value_out(kOut, {"PD", "passive_current_limit"}, "%" PRIu32 " mA",
+                       pd.passive_mode_current);
     property_value_out(kOut, {"PD", "voltage"}, "%" PRIu32 " mV", pd.voltage_set);
     property_value_out(kOut, {"PD", "current"}, "%" PRIu32 " mA", pd.current_max);
     property_value_out(kOut, {"PD", "mode_id"}, "%u", pd.cap_id);
     property_value_out(kOut, {"PD", "capabilities_number"}, "%u", pd.cap_number);
     for (const PowerPdSupply& cap : std::span{pd.cap}.first(pd.cap_number)) {
-        const std::string kind = cap.is_fixed ? "FIX " : vesk::format("PPS %" PRIu32 "-", cap.voltage_min);
+        const std::string kind =
+            cap.is_fixed ? "FIX " : vesk::format("PPS %" PRIu32 "-", cap.voltage_min);
         property_value_out(kOut, {"PD", vesk::format("cap_%u", cap.pdo_id)},
                            "%s%" PRIu32 " mV %" PRIu32 " mA", kind.c_str(), cap.voltage_max,
                            cap.current_max);
@@ -131,7 +134,8 @@ void enter_boot_loader(Power* power, std::string* args) {
 }
 
 void set_charging(Power* power, std::string* args) {
-    if (const auto on = read_number(*args, 0, 1, "power ch", "<1|0>")) power_charge_enable(power, *on);
+    if (const auto on = read_number(*args, 0, 1, "power ch", "<1|0>"))
+        power_charge_enable(power, *on);
 }
 
 void set_charge_current(Power* power, std::string* args) {
@@ -147,7 +151,8 @@ void set_charge_limit(Power* power, std::string* args) {
             read_number(*args, min, kPowerChargeLimitMax, "power ch_limit", "<percentage>")) {
         power_set_charge_limit(power, *limit);
     } else {
-        printf("\r\n    percentage: %d..100%s", min, is_debug ? "" : " (enable debug to extend range)");
+        printf("\r\n    percentage: %d..100%s", min,
+               is_debug ? "" : " (enable debug to extend range)");
     }
 }
 
@@ -182,7 +187,8 @@ void power_cli_command(PipeSide*, std::string* args, void*) {
     args_read_string_and_trim(args, &name);
     if (name == "pd_list") return; // Accepted, but `pd_info` has the list.
     for (const Subcommand& subcommand : kSubcommands) {
-        if (name == subcommand.name) return subcommand.run(vesk::Record<Power>{"power"}.get(), args);
+        if (name == subcommand.name)
+            return subcommand.run(vesk::Record<Power>{"power"}.get(), args);
     }
     printf("Usage:\r\npower <cmd> <args>\r\nCmd list:\r\n");
     for (const Subcommand& subcommand : kSubcommands) {

@@ -36,13 +36,15 @@ Attachment choose_line(platform::ucpd::CcState state) {
 } // namespace
 
 PowerUsbPd::PowerUsbPd(vesk::EventLoop& loop, Listener listener)
-    : listener_{std::move(listener)},
-      message_queue_{loop, 16, [this](const PdMessage& message) { handle(message); }},
+    : listener_{std::move(listener)}, message_queue_{loop, 16,
+                                                     [this](const PdMessage& message) {
+                                                         handle(message);
+                                                     }},
       cc_poll_timer_{loop, VeskEventLoopTimerTypePeriodic, [this] { port_.poll_cc(); }},
       pps_keep_alive_timer_{loop, VeskEventLoopTimerTypeOnce, [this] {
-          pps_keep_alive_ = true;
-          request_power(req_voltage_, req_current_);
-      }} {}
+                                pps_keep_alive_ = true;
+                                request_power(req_voltage_, req_current_);
+                            }} {}
 
 void PowerUsbPd::start() {
     vesk_check(!std::exchange(started_, true));
@@ -136,8 +138,9 @@ bool PowerUsbPd::handle_control_message(uint8_t type) {
         }
         return true;
     case PdControlGetSinkCap:
-        port_.send({{.msg_type = PdDataSinkCapabilities, .nb_objects = 2},
-                    {pd_sink_power_data_object(5000, 3000), pd_sink_power_data_object(9000, 3000)}});
+        port_.send(
+            {{.msg_type = PdDataSinkCapabilities, .nb_objects = 2},
+             {pd_sink_power_data_object(5000, 3000), pd_sink_power_data_object(9000, 3000)}});
         return true;
     default: return false;
     }

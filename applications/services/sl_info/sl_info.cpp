@@ -48,7 +48,8 @@ void sl_info_adapter_for_device_info(PropertyValueCallback out, char, void* info
     const auto* const info = static_cast<const SlInfo*>(info_context);
     const bool is_ready = info && info->is_ready;
     if (is_ready) {
-        for (const auto& [key, value] : info->items) out(key.c_str(), value.c_str(), false, out_context);
+        for (const auto& [key, value] : info->items)
+            out(key.c_str(), value.c_str(), false, out_context);
     }
     out("sl_intercom_status", is_ready ? "ok" : "error", true, out_context);
 }
@@ -62,7 +63,8 @@ void replace_segment(SlInfo* info) {
 void sl_info_wait_for_data(SlInfo* info) {
     VESK_LOG_D(TAG, "Waiting for data...");
     const vesk::Record<Intercom> intercom{"intercom"};
-    intercom_channel_open(intercom.get(), IntercomChannelIdSlInfo, sl_info_intercom_rx_callback, info);
+    intercom_channel_open(intercom.get(), IntercomChannelIdSlInfo, sl_info_intercom_rx_callback,
+                          info);
     replace_segment(info);
 }
 

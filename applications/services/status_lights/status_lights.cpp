@@ -43,8 +43,8 @@ void status_lights_api_unlock(StatusLights* lights) {
 
 void status_lights_init(StatusLights* lights) {
     if (lights->link_status() == IntercomStatusOk) {
-        lights->intercom_ch = intercom_channel_open(lights->intercom.get(),
-                                                    IntercomChannelIdStatusLights, nullptr, nullptr);
+        lights->intercom_ch = intercom_channel_open(
+            lights->intercom.get(), IntercomChannelIdStatusLights, nullptr, nullptr);
     }
     status_lights_api_unlock(lights);
 }
@@ -99,10 +99,11 @@ int32_t status_lights_srv(void*) {
         link_start.reset();
         status_lights_init(lights.get());
     });
-    link_start = vesk::observe<IntercomStatus>(
-        intercom_get_state(lights->intercom.get()), [&](IntercomStatus status) {
-            if (status != IntercomStatusUnknown) lights->event_loop.raise(1);
-        });
+    link_start = vesk::observe<IntercomStatus>(intercom_get_state(lights->intercom.get()),
+                                               [&](IntercomStatus status) {
+                                                   if (status != IntercomStatusUnknown)
+                                                       lights->event_loop.raise(1);
+                                               });
     vesk_record_create("status_lights", lights.get());
     lights->event_loop.run();
     return 0;

@@ -41,7 +41,3 @@ LocalTime time_get_local_time(Time* time);
 
 /// Milliseconds since 1970 UTC, straight from the RTC. Does not block.
 int64_t time_get_timestamp_ms(Time* time);
-
-/// Sets the RTC; false, and nothing changes, outside the years that it can hold (2000 to 2099).
-/// Does not block.
-bool time_set_utc(const DateTimeMs& utc);

@@ -1,0 +1,201 @@
+#include "applications/services/supervisor/supervisor.h"
+
+#include "applications/services/intercom/intercom.h"
+#include "applications/services/log_storage/log_storage.h"
+#include "applications/services/power/power.h"
+#include "applications/services/supervisor/warning_screen.h"
+#include "lib/storage/storage.h"
+#include "vesk_hal/nvm.h"
+
+namespace {
+
+constexpr char TAG[] = "Supervisor";
+
+constexpr char kIntercomFailureLogPath[] = "/ext/intercom_failure_log.txt";
+constexpr size_t kSecondsToPowerOff = 30;
+/// A fault sooner after start would come again, and restarting on it would never end.
+constexpr uint32_t kMinUptimeForRestartMs = 30'000;
+/// For the last log lines to get out.
+constexpr uint32_t kRestartDelayMs = 100;
+
+/// Every callback only posts to the supervisor's own thread.
+class Supervisor : vesk::Pinned {
+public:
+    Supervisor();
+    void run() { event_loop_.run(); }
+
+private:
+    void on_power_event(PowerEventType type);
+    void start_countdown();
+    void tick_to_die();
+    void handle_intercom_status(IntercomStatus status);
+    void check_card();
+    void on_ok_pressed();
+    void format_partition(const char* path);
+    void make_filesystem();
+    void restart_or_warn(SupervisorWarningType warning);
+    void restart();
+
+    vesk::EventLoop event_loop_;
+    vesk::CallQueue calls_{event_loop_, 8};
+    vesk::LoopTimer battery_critical_timer_{event_loop_, VeskEventLoopTimerTypePeriodic,
+                                            [this] { tick_to_die(); }};
+    size_t battery_critical_counter_ = 0;
+
+    const vesk::Record<Power> power_{"power"};
+    const vesk::Record<Storage> storage_{"storage"};
+    const vesk::Record<Intercom> intercom_{"intercom"};
+    // The GUI thread holds the lock that this thread needs, so it must not wait for room.
+    WarningScreen screen_{[this] { calls_.post([this] { on_ok_pressed(); }, 0); }};
+
+    vesk::Subscription power_events_;
+    vesk::Subscription link_status_;
+};
+
+Supervisor::Supervisor() {
+    power_events_ =
+        vesk::subscribe<PowerEvent>(power_get_pubsub(power_.get()), [this](PowerEvent event) {
+            if (event.type >= PowerEventBatteryCriticalStart &&
+                event.type <= PowerEventBatteryPresent) {
+                calls_.post([=, this] { on_power_event(event.type); });
+            }
+        });
+    link_status_ = vesk::observe<IntercomStatus>(
+        intercom_get_state(intercom_.get()), [this](IntercomStatus status) {
+            if (intercom_status_is_error(status))
+                calls_.post([=, this] { handle_intercom_status(status); });
+        });
+
+    // Whatever the power service announced while the records above were awaited has been missed.
+    if (!power_is_battery_ready(power_.get())) {
+        screen_.update_warning(SupervisorWarningTypeBatteryNotReady, true);
+    }
+    if (power_get_battery_state(power_.get()) == PowerBatteryStateCritical) start_countdown();
+    check_card();
+}
+
+void Supervisor::on_power_event(PowerEventType type) {
+    switch (type) {
+    case PowerEventBatteryCriticalStart: return start_countdown();
+    case PowerEventBatteryCriticalStop:
+        VESK_LOG_I(TAG, "Clearing battery critical warning");
+        battery_critical_timer_.stop();
+        return screen_.update_warning(SupervisorWarningTypeBatteryCritical, false);
+    case PowerEventBatteryNotPresent:
+        VESK_LOG_I(TAG, "Battery not present warning received");
+        return screen_.update_warning(SupervisorWarningTypeBatteryNotReady, true);
+    case PowerEventBatteryPresent:
+        VESK_LOG_I(TAG, "Battery present event received");
+        return screen_.update_warning(SupervisorWarningTypeBatteryNotReady, false);
+    default: return;
+    }
+}
+
+void Supervisor::start_countdown() {
+    VESK_LOG_I(TAG, "Battery critical warning received");
+    screen_.update_warning(SupervisorWarningTypeBatteryCritical, true);
+    battery_critical_timer_.start(1000);
+    battery_critical_counter_ = 0;
+}
+
+void Supervisor::tick_to_die() {
+    if (screen_.displayed() != SupervisorWarningTypeBatteryCritical) return;
+
+    if (battery_critical_counter_ < kSecondsToPowerOff) ++battery_critical_counter_;
+    const size_t left = kSecondsToPowerOff - battery_critical_counter_;
+    screen_.set_auxiliary_text(
+        vesk::format("Power off in %02zu:%02zu", left / 60, left % 60).c_str());
+    if (left > 0) return;
+
+    VESK_LOG_I(TAG, "Battery critical timeout reached");
+    if (!power_off(power_.get())) {
+        VESK_LOG_E(TAG, "Power off failed");
+        battery_critical_timer_.stop();
+    }
+}
+
+void Supervisor::handle_intercom_status(IntercomStatus status) {
+    VESK_LOG_E(TAG, "Intercom error received: 0x%X", status);
+    const vesk::Record<LogStorage> logs{"log_storage"};
+    log_storage_dump(logs.get(), kIntercomFailureLogPath);
+    log_storage_suspend_remote(logs.get());
+
+    if (status == IntercomStatusErrorSync) {
+        screen_.update_warning(SupervisorWarningTypeIntercomError, true);
+    } else {
+        restart_or_warn(SupervisorWarningTypeIntercomError);
+    }
+}
+
+void Supervisor::check_card() {
+    const bool has_backup = storage_sd_status(storage_.get(), "/bkp") == FSE_OK;
+    const bool has_external = storage_sd_status(storage_.get(), "/ext") == FSE_OK;
+    if (has_backup && has_external) {
+        VESK_LOG_I(TAG, "All partitions are OK");
+    } else if (has_external) {
+        VESK_LOG_E(TAG, "Backup partition not found");
+        screen_.update_warning(SupervisorWarningTypeStorageNoBackup, true);
+    } else if (has_backup) {
+        VESK_LOG_E(TAG, "External partition not found");
+        screen_.update_warning(SupervisorWarningTypeStorageNoExternal, true);
+    } else {
+        VESK_LOG_E(TAG, "No partitions found");
+        screen_.update_warning(SupervisorWarningTypeStorageNoPartitions, true);
+    }
+}
+
+void Supervisor::on_ok_pressed() {
+    VESK_LOG_I(TAG, "OK pressed event received");
+    const SupervisorWarningType warning = screen_.displayed();
+    if (warning < SupervisorWarningTypeStorageNoPartitions ||
+        warning > SupervisorWarningTypeStorageNoExternal) {
+        return;
+    }
+    screen_.show_only_text("Resetting device...\nPlease wait");
+    if (warning == SupervisorWarningTypeStorageNoPartitions) {
+        make_filesystem();
+    } else {
+        format_partition(warning == SupervisorWarningTypeStorageNoBackup ? "/bkp" : "/ext");
+    }
+    vesk_hal_nvm_reset();
+    restart();
+}
+
+void Supervisor::format_partition(const char* path) {
+    VESK_LOG_I(TAG, "Formatting %s partition...", path);
+    if (const FS_Error error = storage_sd_format(storage_.get(), path); error != FSE_OK) {
+        VESK_LOG_E(TAG, "Failed to format %s partition: %s", path, storage_error_get_desc(error));
+    } else {
+        VESK_LOG_I(TAG, "Partition %s formatted successfully", path);
+    }
+}
+
+void Supervisor::make_filesystem() {
+    VESK_LOG_I(TAG, "Creating filesystem...");
+    if (const FS_Error error = storage_sd_make_filesystem(storage_.get(), "/"); error != FSE_OK) {
+        VESK_LOG_E(TAG, "Failed to create filesystem: %s", storage_error_get_desc(error));
+    } else {
+        VESK_LOG_I(TAG, "Filesystem was successfully created");
+    }
+}
+
+void Supervisor::restart_or_warn(SupervisorWarningType warning) {
+    if (!vesk_hal_nvm_is_flag_set(VeskHalNvmFlagDebug) &&
+        vesk_get_tick() > kMinUptimeForRestartMs) {
+        restart();
+    }
+    screen_.update_warning(warning, true);
+}
+
+void Supervisor::restart() {
+    VESK_LOG_I(TAG, "Rebooting...");
+    vesk_delay_ms(kRestartDelayMs);
+    power_reboot(power_.get(), PowerRebootNormal);
+}
+
+} // namespace
+
+int32_t supervisor_start(void*) {
+    std::make_unique<Supervisor>()->run();
+    return 0;
+}
