@@ -1,0 +1,51 @@
+#include "lib/network/ethernet.h"
+
+#include "lib/vesk/vesk.h"
+
+#include <lwip/etharp.h>
+#include <lwip/netif.h>
+#include <lwip/pbuf.h>
+
+namespace {
+
+constexpr char TAG[] = "Ethernet";
+
+} // namespace
+
+void network_ethernet_init(netif* interface, NetworkNetif which, uint16_t mtu) {
+    network_netif_assign_name(interface, which);
+    interface->mtu = mtu;
+    interface->hwaddr_len = ETH_HWADDR_LEN;
+    interface->flags = NETIF_FLAG_BROADCAST | NETIF_FLAG_ETHARP | NETIF_FLAG_IGMP;
+    interface->output = etharp_output;
+}
+
+void network_ethernet_input(netif* interface, std::span<const uint8_t> frame) {
+    if (frame.empty()) {
+        VESK_LOG_W(TAG, "data_size == 0");
+        return;
+    }
+    const auto size = static_cast<uint16_t>(frame.size());
+    pbuf* chain = pbuf_alloc(PBUF_RAW, size + ETH_PAD_SIZE, PBUF_POOL);
+    if (!chain) {
+        VESK_LOG_T(TAG, "pbuf_alloc() failed");
+        return;
+    }
+    err_t error = pbuf_take_at(chain, frame.data(), size, ETH_PAD_SIZE);
+    if (error != ERR_OK) {
+        VESK_LOG_D(TAG, "pbuf_take() failed with error: %d", error);
+    } else if (error = interface->input(chain, interface); error != ERR_OK) {
+        VESK_LOG_D(TAG, "netif->input() failed with error: %d", error);
+    }
+    if (error != ERR_OK) {
+        pbuf_free(chain);
+    }
+}
+
+uint16_t network_ethernet_frame_size(const pbuf* chain) {
+    return chain->tot_len - ETH_PAD_SIZE;
+}
+
+uint16_t network_ethernet_copy_frame(const pbuf* chain, uint8_t* destination) {
+    return pbuf_copy_partial(chain, destination, network_ethernet_frame_size(chain), ETH_PAD_SIZE);
+}
