@@ -15,10 +15,10 @@ namespace {
 
 constexpr char TAG[] = "Netstat";
 
-constexpr uint32_t overload_percent = 85;
-constexpr std::array monitored_pools{MEMP_NETCONN, MEMP_SYS_TIMEOUT, MEMP_PBUF_POOL};
+constexpr uint32_t kOverloadPercent = 85;
+constexpr std::array kMonitoredPools{MEMP_NETCONN, MEMP_SYS_TIMEOUT, MEMP_PBUF_POOL};
 
-constexpr std::array tcp_state_names{
+constexpr std::array kTcpStateNames{
     "CLOSED",     "LISTEN",     "SYN-SENT", "SYN-RECEIVED", "ESTABLISHED", "FIN-WAIT-1",
     "FIN-WAIT-2", "CLOSE-WAIT", "CLOSING",  "LAST-ACK",     "TIME-WAIT",
 };
@@ -58,7 +58,7 @@ std::string format_tcp(const tcp_pcb& pcb) {
     return vesk::format("TCP    %-6" PRIu32 " %-6" PRIu32 " %-22s %-22s %s\033[0K\r\n",
                         receive_queue, send_queue,
                         format_endpoint(pcb.local_ip, pcb.local_port).c_str(), foreign.c_str(),
-                        pcb.state < tcp_state_names.size() ? tcp_state_names[pcb.state] : "UNKNOWN");
+                        pcb.state < kTcpStateNames.size() ? kTcpStateNames[pcb.state] : "UNKNOWN");
 }
 
 std::string format_udp(const udp_pcb& pcb) {
@@ -73,17 +73,17 @@ bool netstat_is_overloaded(NetstatLog log) {
     vesk_check(log < NetstatLogMAX);
     const NetworkCoreLock lock;
     bool overloaded = false;
-    for (const memp_t id : monitored_pools) {
+    for (const memp_t id : kMonitoredPools) {
         const stats_mem& pool = *lwip_stats.memp[id];
         const uint32_t percent = utilisation_percent(pool);
-        if (percent < overload_percent) {
+        if (percent < kOverloadPercent) {
             continue;
         }
         overloaded = true;
         if (log == NetstatLogOnOverload) {
             VESK_LOG_W(TAG, "Overload: pool %s: %u/%u(%" PRIu32 "%% >= %" PRIu32 "%%)", pool.name,
                        static_cast<unsigned>(pool.used), static_cast<unsigned>(pool.avail), percent,
-                       overload_percent);
+                       kOverloadPercent);
         }
     }
     return overloaded;

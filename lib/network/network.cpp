@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr char record_name[] = "network";
-constexpr uintptr_t network_marker = 0xD00DAD;
+constexpr char kRecordName[] = "network";
+constexpr uintptr_t kNetworkMarker = 0xD00DAD;
 
 constexpr std::array<std::array<char, 2>, NetworkNetifCount> netif_names{{{'W', 'L'}, {'E', 'X'}}};
 
 void check_marker(const Network* network) {
-    vesk_check(reinterpret_cast<uintptr_t>(network) == network_marker);
+    vesk_check(reinterpret_cast<uintptr_t>(network) == kNetworkMarker);
 }
 
 void network_tcpip_init_done_callback(void* context) {
@@ -32,7 +32,7 @@ void network_start() {
     tcpip_init(network_tcpip_init_done_callback, &running);
     running.acquire();
     mg_init_early();
-    vesk_record_create(record_name, reinterpret_cast<Network*>(network_marker));
+    vesk_record_create(kRecordName, reinterpret_cast<Network*>(kNetworkMarker));
 }
 
 void network_init_current_thread(Network* network) {
@@ -60,13 +60,13 @@ netif* network_find_netif(NetworkNetif which) {
     return nullptr;
 }
 
-NetworkThread::NetworkThread() : network_{static_cast<Network*>(vesk_record_open(record_name))} {
+NetworkThread::NetworkThread() : network_{static_cast<Network*>(vesk_record_open(kRecordName))} {
     network_init_current_thread(network_);
 }
 
 NetworkThread::~NetworkThread() {
     network_deinit_current_thread(network_);
-    vesk_record_close(record_name);
+    vesk_record_close(kRecordName);
 }
 
 NetworkCoreLock::NetworkCoreLock() {

@@ -6,6 +6,8 @@
 
 #include "lib/toolbox/property.h"
 
+#include <string>
+
 /// Emits a segment's properties through `out`, joining the parts of each key with `sep` and marking
 /// its own final property as last.
 using DeviceInfoCallback = void (*)(PropertyValueCallback out, char sep, void* segment_context,
@@ -25,3 +27,7 @@ void device_info_unregister_segment(DeviceInfo* info, DeviceInfoCallback callbac
 
 /// Delivers all segments in the order of registration; only the very last property is marked last.
 void device_info_query(DeviceInfo* info, PropertyValueCallback callback, char sep, void* context);
+
+/// One "key: value" line for each property, with the parts of the key joined by '_' and padded to
+/// `key_width`. For readers whose output may block, which must not happen inside a query.
+std::string device_info_format(DeviceInfo* info, int key_width = 0);

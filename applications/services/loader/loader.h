@@ -4,6 +4,7 @@
 /// loader's events: those run on the loader's own thread.
 #pragma once
 
+#include "lib/loader/loader_lock.h"
 #include "lib/vesk/vesk.h"
 
 #include <cstddef>
@@ -29,8 +30,6 @@ struct LoaderEvent {
     size_t priority = 0; ///< The new priority for PriorityChanged, else 0.
 };
 
-struct Loader;
-
 int32_t loader_srv(void* context);
 
 /// Starts the app whose name or app id is `name`. Its entry receives a copy of `args`, or null when
@@ -40,10 +39,6 @@ LoaderStatus loader_start(Loader* loader, const char* name, const char* args,
 
 /// Sends the app `VeskSignalExit`; does not wait for it to end.
 LoaderStatus loader_stop(Loader* loader);
-
-/// Keeps apps from starting. False when one is running or the loader is already locked.
-bool loader_lock(Loader* loader);
-void loader_unlock(Loader* loader);
 
 /// False, leaving `name` alone, when no app is running.
 bool loader_get_application_name(Loader* loader, VeskString* name);

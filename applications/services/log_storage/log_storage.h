@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-inline constexpr char log_storage_default_path[] = "/ext/log.txt";
+inline constexpr char kLogStorageDefaultPath[] = "/ext/log.txt";
 
 struct LogStorage;
 

@@ -1,6 +1,6 @@
 /// System-wide knobs, kept in "/ext/apps_data/sysctl/settings.json".
 ///
-/// Any thread. A setter holds the knobs while it writes the file, and returns false when that
+/// Any thread. A setter blocks until the file is written, and returns false when that
 /// failed; the new value then lasts until the next start. Ranges are the caller's to check.
 #pragma once
 

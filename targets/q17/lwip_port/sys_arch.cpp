@@ -21,9 +21,9 @@ namespace {
 
 constexpr char TAG[] = "LwipGlue";
 
-constexpr size_t netconn_semaphore_slot = 0;
+constexpr size_t kNetconnSemaphoreSlot = 0;
 /// lwIP asks how long a wait took, but only ever tests for the time-out.
-constexpr uint32_t waited = 1;
+constexpr uint32_t kWaited = 1;
 
 VeskMutex* protect_mutex = nullptr;
 VeskThreadId tcpip_thread = nullptr;
@@ -94,7 +94,7 @@ void sys_sem_signal(sys_sem_t* sem) {
 uint32_t sys_arch_sem_wait(sys_sem_t* sem, uint32_t timeout_ms) {
     const VeskStatus status = vesk_semaphore_acquire(*sem, to_ticks(timeout_ms));
     vesk_check(status == VeskStatusOk || timeout_ms != 0);
-    return status == VeskStatusErrorTimeout ? SYS_ARCH_TIMEOUT : waited;
+    return status == VeskStatusErrorTimeout ? SYS_ARCH_TIMEOUT : kWaited;
 }
 
 void sys_sem_free(sys_sem_t* sem) {
@@ -135,7 +135,7 @@ uint32_t sys_arch_mbox_fetch(sys_mbox_t* mbox, void** message, uint32_t timeout_
     if (message) {
         *message = fetched;
     }
-    return status == VeskStatusOk ? waited : SYS_ARCH_TIMEOUT;
+    return status == VeskStatusOk ? kWaited : SYS_ARCH_TIMEOUT;
 }
 
 uint32_t sys_arch_mbox_tryfetch(sys_mbox_t* mbox, void** message) {
@@ -164,21 +164,21 @@ sys_thread_t sys_thread_new(const char* name, lwip_thread_fn function, void* arg
 }
 
 sys_sem_t* sys_arch_netconn_sem_get() {
-    return static_cast<sys_sem_t*>(vesk_thread_local_storage_get(netconn_semaphore_slot));
+    return static_cast<sys_sem_t*>(vesk_thread_local_storage_pointer_get(nullptr, kNetconnSemaphoreSlot));
 }
 
 void sys_arch_netconn_sem_alloc() {
     if (!sys_arch_netconn_sem_get()) {
         auto* sem = new sys_sem_t{};
         sys_sem_new(sem, 0);
-        vesk_thread_local_storage_set(netconn_semaphore_slot, sem);
+        vesk_thread_local_storage_pointer_set(nullptr, kNetconnSemaphoreSlot, sem);
     }
 }
 
 void sys_arch_netconn_sem_free() {
     if (const std::unique_ptr<sys_sem_t> sem{sys_arch_netconn_sem_get()}) {
         sys_sem_free(sem.get());
-        vesk_thread_local_storage_set(netconn_semaphore_slot, nullptr);
+        vesk_thread_local_storage_pointer_set(nullptr, kNetconnSemaphoreSlot, nullptr);
     }
 }
 

@@ -1,0 +1,20 @@
+/// The choice of DNS server for Mongoose managers. Call these on the manager's thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct mg_mgr;
+
+/// The record "mongoose_dns".
+struct MongooseDns {
+    /// The server that Wi-Fi named last, in network byte order; 0 for none.
+    std::atomic<uint32_t> address = 0;
+};
+
+/// Points `mgr` at that server, or at the public resolver. Call it again when Wi-Fi has changed,
+/// but not from inside an event of one of the manager's connections.
+void mongoose_dns_init(struct mg_mgr* mgr);
+
+/// Before the manager is freed.
+void mongoose_dns_deinit(struct mg_mgr* mgr);
