@@ -10,6 +10,8 @@
 
 namespace platform::usb_device {
 
+constexpr int16_t kInterruptLine = 73;
+
 struct Event {
     enum class Type : uint8_t { BusReset, Unplugged, Suspend, Resume, Setup, TransferDone };
 

@@ -55,9 +55,12 @@ void MongooseLoop::run() {
         const bool served = serve_calls();
         manager.poll(served ? 0 : kIdleTurnMs);
     }
+    // The loop may be destroyed next, so let the caller of `stop` finish ringing first.
+    const vesk::Lock lock{stopping_};
 }
 
 void MongooseLoop::stop() {
+    const vesk::Lock lock{stopping_};
     calls.call([this] { stopped_ = true; });
 }
 

@@ -61,5 +61,6 @@ private:
     const VeskThreadId owner_ = vesk_thread_get_current_id();
     std::vector<std::function<void()>> own_posts_;
     std::atomic<bool> rung_ = false;
+    vesk::Mutex stopping_;
     bool stopped_ = false;
 };

@@ -1,0 +1,138 @@
+#include "applications/services/cli_socket/cli_socket_client.h"
+
+#include "applications/services/cli_socket/tcp_pipe_link.h"
+#include "applications/services/cli_u5/cli_u5.h"
+#include "lib/cli/cli_shell.h"
+#include "lib/netstat/netstat.h"
+
+#include <lwip/tcpip.h>
+
+namespace {
+
+constexpr char TAG[] = "CliSocketClient";
+
+constexpr size_t kStackSize = 2048;
+constexpr size_t kPipeCapacity = 8192;
+
+/// A client takes about 25 KiB and none of the pools that the overload test watches, so enough of
+/// them would exhaust the heap, which is a crash.
+constexpr size_t kMinimumFreeHeap = 256 * 1024;
+
+constexpr uint32_t kAllEvents = CliSocketClientEventTcpTxDone | CliSocketClientEventDisconnected |
+                                CliSocketClientEventShellExit;
+
+std::string overload_banner() {
+    return cli_logo("(;_;)") + "\033[91mNetwork stack overloaded. Close some connections (HTTP, "
+                               "CLI) and try again later.\033[0m\r\n";
+}
+
+/// Made on lwIP's thread; all the rest runs on the client's own.
+class CliSocketClient : vesk::Pinned {
+public:
+    explicit CliSocketClient(tcp_pcb* socket)
+        : peer_{cli_socket_describe_peer(socket)}, link_{socket, event_flag_} {}
+
+    void run() {
+        if (netstat_is_overloaded(NetstatLogOnOverload) ||
+            memmgr_get_free_heap() < kMinimumFreeHeap) {
+            on_lwip_thread([this] { link_.close(overload_banner()); });
+        } else {
+            run_shell();
+        }
+    }
+
+private:
+    void run_shell() {
+        const auto [own_side, shell_pipe] = pipe_alloc(kPipeCapacity, 1);
+        PipeSidePtr own_pipe{own_side};
+        on_lwip_thread([&] { link_.attach(own_pipe.get()); });
+
+        const vesk::Record<CliRegistry> main_registry{"cli"};
+        const CliShellPtr shell{
+            cli_shell_alloc(cli_main_motd, nullptr, shell_pipe, main_registry.get(), nullptr)};
+        cli_shell_free_pipe_on_exit(shell.get());
+        relay(own_pipe.get(), shell.get());
+
+        on_lwip_thread([this] { link_.close(); });
+        // The shell sees its pipe break, and ends when it has used up its input.
+        own_pipe.reset();
+        cli_shell_join(shell.get());
+    }
+
+    /// Returns when the peer has gone, or when the shell has ended and all its output is out.
+    void relay(PipeSide* pipe, CliShell* shell) {
+        vesk::EventLoop loop;
+        const auto watch = loop.watch(event_flag_.handle(), VeskEventLoopEventIn, [&] {
+            if (is_finished()) loop.stop();
+        });
+        pipe_attach_to_event_loop(pipe, loop.handle());
+        pipe_set_callback_context(pipe, this);
+        pipe_set_data_arrived_callback(pipe, on_link<&TcpPipeLink::copy_to_tcp>,
+                                       VeskEventLoopEventFlagEdge);
+        pipe_set_space_freed_callback(pipe, on_link<&TcpPipeLink::copy_to_pipe>,
+                                      VeskEventLoopEventFlagEdge);
+        pipe_set_broken_callback(pipe, on_shell_exit, VeskEventLoopEventFlagOnce);
+
+        cli_shell_start(shell);
+        VESK_LOG_D(TAG, "Started for %s", peer_.c_str());
+        loop.run();
+        VESK_LOG_D(TAG, "Stopped for %s", peer_.c_str());
+        pipe_detach_from_event_loop(pipe);
+    }
+
+    bool is_finished() {
+        const uint32_t events = event_flag_.wait(kAllEvents, VeskFlagWaitAny, 0);
+        if (events & CliSocketClientEventDisconnected) return true;
+        if (events & CliSocketClientEventShellExit) shell_has_ended_ = true;
+        bool finished = false;
+        if (shell_has_ended_) {
+            on_lwip_thread([&] {
+                link_.copy_to_tcp();
+                finished = link_.is_output_done();
+            });
+        }
+        return finished;
+    }
+
+    template <void (TcpPipeLink::*Operation)()>
+    static void on_link(PipeSide*, void* context) {
+        auto* client = static_cast<CliSocketClient*>(context);
+        client->on_lwip_thread([client] { (client->link_.*Operation)(); });
+    }
+
+    static void on_shell_exit(PipeSide*, void* context) {
+        static_cast<CliSocketClient*>(context)->event_flag_.set(CliSocketClientEventShellExit);
+    }
+
+    template <class Work>
+    void on_lwip_thread(Work work) {
+        auto job = [&] {
+            work();
+            tcpip_semaphore_.release();
+        };
+        const auto run_job = [](void* arg) { (*static_cast<decltype(job)*>(arg))(); };
+        // It fails only while lwIP is out of messages, which it is busy handing back.
+        while (tcpip_callback(run_job, &job) != ERR_OK) vesk_delay_tick(1);
+        tcpip_semaphore_.acquire();
+    }
+
+    const std::string peer_;
+    vesk::EventFlag event_flag_;
+    vesk::Semaphore tcpip_semaphore_{1, 0};
+    TcpPipeLink link_;
+    bool shell_has_ended_ = false;
+};
+
+} // namespace
+
+void cli_socket_client_start(tcp_pcb* client_socket) {
+    vesk_check(client_socket);
+    vesk::start_detached("CliSocketClient", kStackSize,
+                         [client = std::make_shared<CliSocketClient>(client_socket)] { client->run(); });
+}
+
+std::string cli_socket_describe_peer(const tcp_pcb* socket) {
+    char address[IPADDR_STRLEN_MAX];
+    return vesk::format("%s:%d", ipaddr_ntoa_r(&socket->remote_ip, address, sizeof address),
+                        socket->remote_port);
+}
