@@ -1,0 +1,41 @@
+/// As much of Ethernet, ARP, IPv4 and UDP as the host's side needs. Addresses are in host order.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "sim/host/wire.h"
+
+namespace sim::packet {
+
+using Mac = std::array<uint8_t, 6>;
+
+constexpr uint32_t ipv4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return a << 24 | b << 16 | c << 8 | d;
+}
+
+constexpr uint32_t kBroadcast = ipv4(255, 255, 255, 255);
+constexpr uint16_t kDnsPort = 53;
+constexpr uint16_t kDhcpServerPort = 67;
+constexpr uint16_t kDhcpClientPort = 68;
+
+struct Endpoint {
+    Mac mac;
+    uint32_t address;
+    uint16_t port;
+};
+
+struct Udp {
+    Endpoint from;
+    Endpoint to;
+    wire::View payload;
+};
+
+/// Each answers nothing for a frame of another kind.
+std::optional<uint32_t> arp_sender(wire::View frame);
+std::optional<uint32_t> ip_destination(wire::View frame);
+std::optional<Udp> parse_udp(wire::View frame);
+
+wire::Bytes build_udp(const Udp& datagram);
+
+} // namespace sim::packet
