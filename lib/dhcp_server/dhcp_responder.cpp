@@ -108,11 +108,11 @@ DhcpMessage DhcpResponder::reply(ByteView request, uint8_t type,
     const auto keep = [&](size_t size) { writer.bytes(request.subspan(writer.position(), size)); };
 
     writer.u8(kBootReply);
-    keep(7);                              // htype, hlen, hops, xid
-    writer.fill(4);                       // secs, flags
-    keep(4);                              // ciaddr
-    writer.bytes(wire_form(lease.addr));  // yiaddr
-    keep(216);                            // siaddr, giaddr, chaddr, sname, file
+    keep(7);                             // htype, hlen, hops, xid
+    writer.fill(4);                      // secs, flags
+    keep(4);                             // ciaddr
+    writer.bytes(wire_form(lease.addr)); // yiaddr
+    keep(216);                           // siaddr, giaddr, chaddr, sname, file
     writer.u32_be(kMagicCookie);
 
     write_option(writer, Type, {&type, 1});

@@ -31,14 +31,14 @@ protected:
         return granted(message(host, {53, 1, 3, 50, 4, 10, 0, 4, last, 255}));
     }
 
-    DhcpResponder server{{.domain = "usb", .max_lease_count = 3},
-                         address(10, 0, 4, 20),
-                         address(255, 255, 255, 0)};
+    DhcpResponder server{
+        {.domain = "usb", .max_lease_count = 3}, address(10, 0, 4, 20), address(255, 255, 255, 0)};
 };
 
 TEST_F(DhcpResponderTest, OfferIsTheRequestWithAnAddressAndOurOptions) {
-    Bytes expected = message(7, {53, 1, 2, 54, 4, 10, 0, 4, 20, 51, 4, 0, 1, 0x51, 0x80, //
-                                 1, 4, 255, 255, 255, 0, 15, 3, 'u', 's', 'b', 255});
+    Bytes expected =
+        message(7, {53, 1, 2,   54,  4,   10, 0,  4, 20,  51,  4,   0,  1, 0x51, 0x80, //
+                    1,  4, 255, 255, 255, 0,  15, 3, 'u', 's', 'b', 255});
     expected[0] = 2;
     expected[9] = expected[10] = 0;
     expected[16] = 10, expected[18] = 4, expected[19] = 21;
@@ -68,10 +68,10 @@ TEST_F(DhcpResponderTest, IgnoresWhatIsCutShortOrNotForIt) {
     Bytes cut = message(1, {53, 1, 1, 255});
     ASSERT_EQ(granted(cut), 21);
     cut.resize(239);
-    for (const Bytes& request : {Bytes{}, cut, message(1, {}), message(1, {53, 1}),
-                                 message(1, {255, 53, 1, 1}), message(1, {12, 200, 53, 1, 1}),
-                                 message(1, {53, 1, 3, 255}), message(1, {53, 1, 3, 50, 3, 10, 0, 4}),
-                                 message(1, {53, 1, 7, 255})}) {
+    for (const Bytes& request :
+         {Bytes{}, cut, message(1, {}), message(1, {53, 1}), message(1, {255, 53, 1, 1}),
+          message(1, {12, 200, 53, 1, 1}), message(1, {53, 1, 3, 255}),
+          message(1, {53, 1, 3, 50, 3, 10, 0, 4}), message(1, {53, 1, 7, 255})}) {
         EXPECT_EQ(granted(request), 0) << request.size();
     }
 }

@@ -52,7 +52,8 @@ std::string format_tcp(const tcp_pcb& pcb) {
         receive_queue = reinterpret_cast<const tcp_pcb_listen&>(pcb).accepts_pending;
     } else if (pcb.state != CLOSED) {
         foreign = format_endpoint(pcb.remote_ip, pcb.remote_port);
-        receive_queue = queued_bytes(pcb.ooseq) + (pcb.refused_data ? pcb.refused_data->tot_len : 0);
+        receive_queue =
+            queued_bytes(pcb.ooseq) + (pcb.refused_data ? pcb.refused_data->tot_len : 0);
         send_queue = queued_bytes(pcb.unsent) + queued_bytes(pcb.unacked);
     }
     return vesk::format("TCP    %-6" PRIu32 " %-6" PRIu32 " %-22s %-22s %s\033[0K\r\n",
@@ -105,14 +106,14 @@ std::string netstat_format_connections() {
 }
 
 std::string netstat_format_pools() {
-    std::string table = vesk::format("%-20s %6s %6s %9s %6s %6s\033[0K\r\n", "Pool", "Used", "Total",
-                                     "Watermark", "Errors", "%Util");
+    std::string table = vesk::format("%-20s %6s %6s %9s %6s %6s\033[0K\r\n", "Pool", "Used",
+                                     "Total", "Watermark", "Errors", "%Util");
     const NetworkCoreLock lock;
     for (const stats_mem* pool : lwip_stats.memp) {
-        table += vesk::format("%-20s %6u %6u %9u %6hu %6" PRIu32 "\033[0K\r\n", pool->name,
-                              static_cast<unsigned>(pool->used), static_cast<unsigned>(pool->avail),
-                              static_cast<unsigned>(pool->max), pool->err,
-                              utilisation_percent(*pool));
+        table +=
+            vesk::format("%-20s %6u %6u %9u %6hu %6" PRIu32 "\033[0K\r\n", pool->name,
+                         static_cast<unsigned>(pool->used), static_cast<unsigned>(pool->avail),
+                         static_cast<unsigned>(pool->max), pool->err, utilisation_percent(*pool));
     }
     return table;
 }

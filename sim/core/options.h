@@ -26,6 +26,8 @@ struct Options {
     uint16_t panel_port = 8000;
     uint16_t http_port = 8080;
     uint16_t shell_port = 2323;
+    /// Set, the USB link is this TAP interface, and its two ports do not exist.
+    std::string usb_tap;
 };
 
 Options& options();

@@ -44,7 +44,8 @@ auto DhcpClient::receive(View frame) -> std::optional<Lease> {
     const uint8_t type = u8(option(message, kType), 0);
     if (type == kOffer) {
         Bytes options;
-        for (const auto& [code, address] : {std::pair{kRequested, lease.address}, {kServer, lease.server}}) {
+        for (const auto& [code, address] :
+             {std::pair{kRequested, lease.address}, {kServer, lease.server}}) {
             put(options, Bytes{code, 4});
             put_be32(options, address);
         }

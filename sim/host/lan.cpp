@@ -82,8 +82,8 @@ public:
         }
         const auto udp = packet::parse_udp(frame);
         if (udp && answer_locally(*udp)) return;
-        const bool is_dhcp = udp && udp->to.address == packet::kBroadcast &&
-                             udp->to.port == packet::kDhcpServerPort;
+        const bool is_dhcp =
+            udp && udp->to.address == packet::kBroadcast && udp->to.port == packet::kDhcpServerPort;
         if (is_dhcp || is_reachable(packet::ip_destination(frame).value_or(kRouter))) {
             stack_.receive(frame);
         }
@@ -92,7 +92,8 @@ public:
 private:
     bool is_reachable(uint32_t address) const {
         if (address == kRouter) return true;
-        return internet_ && (address == kDnsServer || (!is_on_lan(address) && address < kFirstMulticast));
+        return internet_ &&
+               (address == kDnsServer || (!is_on_lan(address) && address < kFirstMulticast));
     }
 
     bool answer_locally(const packet::Udp& udp) {
@@ -101,7 +102,8 @@ private:
         if (!question) return false;
         const bool is_local = question->last_label == "localhost" || question->last_label == "test";
         if (!is_local && internet_ && question->last_label != "invalid") return false;
-        transmit_(packet::build_udp({udp.to, udp.from, dns_answer(udp.payload, *question, is_local)}));
+        transmit_(
+            packet::build_udp({udp.to, udp.from, dns_answer(udp.payload, *question, is_local)}));
         return true;
     }
 

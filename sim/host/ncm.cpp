@@ -77,7 +77,8 @@ size_t pack(const std::deque<Bytes>& frames, Limits limits, uint16_t sequence, B
     }
     block.clear();
     put_be32(block, kHeaderSignature);
-    for (const size_t field : {kHeaderSize, size_t{sequence}, table_at + table_size(count), table_at}) {
+    for (const size_t field :
+         {kHeaderSize, size_t{sequence}, table_at + table_size(count), table_at}) {
         put_le16(block, field);
     }
     Bytes table;

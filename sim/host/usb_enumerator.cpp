@@ -66,7 +66,8 @@ void UsbEnumerator::on_device(View descriptor) {
     read("qualifier", {kFromDevice, kGetDescriptor, kQualifier, 0, kAnyLength});
     read("other_speed", {kFromDevice, kGetDescriptor, kOtherSpeed, 0, kAnyLength});
     if (le16(descriptor, 2) > 0x0200) {
-        read("bos", {kFromDevice, kGetDescriptor, kBos, 0, kAnyLength}, [this](View bos) { on_bos(bos); });
+        read("bos", {kFromDevice, kGetDescriptor, kBos, 0, kAnyLength},
+             [this](View bos) { on_bos(bos); });
     }
     read("configuration", {kFromDevice, kGetDescriptor, kConfiguration, 0, kAnyLength},
          [this](View configuration) { on_configuration(configuration); });
@@ -79,7 +80,8 @@ void UsbEnumerator::on_bos(View bos) {
             read("webusb_url",
                  {kVendorFromDevice, u8(capability, 22), u8(capability, 23), 2, kAnyLength});
         } else if (be32(capability, 4) == kMicrosoftOs20) {
-            read("microsoft_os", {kVendorFromDevice, u8(capability, 26), 0, 7, le16(capability, 24)});
+            read("microsoft_os",
+                 {kVendorFromDevice, u8(capability, 26), 0, 7, le16(capability, 24)});
         }
     }
 }
@@ -93,7 +95,8 @@ void UsbEnumerator::on_configuration(View configuration) {
     ask({kToDevice, kSetConfiguration, u8(configuration, 5)}, [](View) {});
     ask({kClassFromInterface, kGetNtbParameters, 0, function_.control_interface, 28},
         [this](View parameters) { limits_ = ncm::parse_limits(parameters); });
-    ask({kToInterface, kSetInterface, function_.data_setting, function_.data_interface}, [](View) {});
+    ask({kToInterface, kSetInterface, function_.data_setting, function_.data_interface},
+        [](View) {});
 }
 
 void UsbEnumerator::ask(const Request& request, Handler handler) {
@@ -110,7 +113,8 @@ void UsbEnumerator::read(const char* name, const Request& request, Handler handl
 void UsbEnumerator::read_string(const char* name, uint8_t index) {
     const auto id = static_cast<uint16_t>(kString | index);
     ask({kFromDevice, kGetDescriptor, id, kUsEnglish, kAnyLength}, [=, this](View utf16) {
-        for (size_t at = 2; at < utf16.size(); at += 2) findings_[name] += static_cast<char>(utf16[at]);
+        for (size_t at = 2; at < utf16.size(); at += 2)
+            findings_[name] += static_cast<char>(utf16[at]);
     });
 }
 
@@ -134,7 +138,8 @@ Handshake UsbEnumerator::transact(const Request& request) {
     const UsbDevice::Target in{address_, 0x80};
     if (stage_ == Stage::Setup) {
         Bytes bytes{request.type, request.request};
-        for (const uint16_t field : {request.value, request.index, request.length}) put_le16(bytes, field);
+        for (const uint16_t field : {request.value, request.index, request.length})
+            put_le16(bytes, field);
         std::array<uint8_t, 8> packet;
         std::ranges::copy(bytes, packet.begin());
         stage_ = request.length > 0 ? Stage::Data : Stage::Status;

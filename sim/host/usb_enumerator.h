@@ -39,7 +39,8 @@ private:
     };
 
     void ask(const Request& request, Handler handler);
-    void read(const char* name, const Request& request, Handler handler = [](wire::View) {});
+    void read(
+        const char* name, const Request& request, Handler handler = [](wire::View) {});
     void read_string(const char* name, uint8_t index);
     void on_device(wire::View descriptor);
     void on_bos(wire::View bos);

@@ -94,7 +94,8 @@ void UsbHost::detach(bool expected_back) {
 void UsbHost::link_up() {
     network_->link_up([this](wire::View frame) {
         if (frame.size() > enumerator_->function().max_frame_size) return;
-        if (to_device_.size() < kMaxQueuedFrames) to_device_.emplace_back(frame.begin(), frame.end());
+        if (to_device_.size() < kMaxQueuedFrames)
+            to_device_.emplace_back(frame.begin(), frame.end());
         wake();
     });
 }
@@ -133,9 +134,7 @@ void UsbHost::enumerate() {
         state_ = State::Configured;
         follow_suspend_switch();
         break;
-    case UsbEnumerator::Status::Failed:
-        state_ = State::Failed;
-        return link_down(false);
+    case UsbEnumerator::Status::Failed: state_ = State::Failed; return link_down(false);
     }
     wake();
 }
@@ -170,7 +169,8 @@ size_t UsbHost::receive_block() {
 size_t UsbHost::send_block() {
     if (to_device_.empty()) return 0;
     if (frames_in_out_block_ == 0) {
-        frames_in_out_block_ = ncm::pack(to_device_, enumerator_->limits(), sequence_++, out_block_);
+        frames_in_out_block_ =
+            ncm::pack(to_device_, enumerator_->limits(), sequence_++, out_block_);
     }
     const UsbDevice::Target target{enumerator_->address(), enumerator_->function().out_endpoint};
     if (device_.out(target, out_block_) != Handshake::Ack) return 0;

@@ -28,7 +28,8 @@ const SlirpCb& callbacks() {
     static const SlirpCb table = [] {
         SlirpCb callbacks{};
         callbacks.send_packet = [](const void* frame, size_t size, void* transmit) {
-            (*static_cast<Network::Transmit*>(transmit))({static_cast<const uint8_t*>(frame), size});
+            (*static_cast<Network::Transmit*>(transmit))(
+                {static_cast<const uint8_t*>(frame), size});
             return static_cast<ssize_t>(size);
         };
         callbacks.clock_get_ns = [](void*) { return now(); };
@@ -126,7 +127,8 @@ uint32_t UserStack::append_stack_descriptors(std::vector<pollfd>& descriptors) {
     const auto add = [](int fd, int wanted, void* opaque) {
         List& list = *static_cast<List*>(opaque);
         pollfd& descriptor = list.descriptors.emplace_back(pollfd{fd, 0, 0});
-        for (const auto& [theirs, ours] : kPollBits) descriptor.events |= wanted & theirs ? ours : 0;
+        for (const auto& [theirs, ours] : kPollBits)
+            descriptor.events |= wanted & theirs ? ours : 0;
         return list.count++;
     };
     uint32_t timeout_ms = UINT32_MAX;

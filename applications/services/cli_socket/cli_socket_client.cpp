@@ -127,8 +127,9 @@ private:
 
 void cli_socket_client_start(tcp_pcb* client_socket) {
     vesk_check(client_socket);
-    vesk::start_detached("CliSocketClient", kStackSize,
-                         [client = std::make_shared<CliSocketClient>(client_socket)] { client->run(); });
+    vesk::start_detached(
+        "CliSocketClient", kStackSize,
+        [client = std::make_shared<CliSocketClient>(client_socket)] { client->run(); });
 }
 
 std::string cli_socket_describe_peer(const tcp_pcb* socket) {

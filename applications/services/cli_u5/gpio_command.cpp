@@ -30,7 +30,8 @@ void cli_command_gpio(PipeSide*, std::string* args, void*) {
     args_read_string_and_trim(args, &name);
     const auto* gpio = std::ranges::find(gpios, name, &CliGpioPinNamePair::name);
     int value = 0;
-    if (gpio == std::end(gpios) || !args_read_int_and_trim(args, &value) || value < 0 || value > 1) {
+    if (gpio == std::end(gpios) || !args_read_int_and_trim(args, &value) || value < 0 ||
+        value > 1) {
         return print_usage();
     }
     vesk_hal_gpio_write(gpio->pin, value == 1);

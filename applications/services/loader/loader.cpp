@@ -15,9 +15,9 @@ constexpr size_t kStartPriority = 10;
 /// The running app, with all that the loader holds for it.
 struct LoaderAppData : vesk::Pinned {
     LoaderAppData(const KorvelInternalApplication& row, const char* arguments)
-        : row{row}, args{arguments ? arguments : ""},
-          thread{vesk_thread_alloc_ex(row.name, row.stack_size, row.app,
-                                      args.empty() ? nullptr : args.data())},
+        : row{row}, args{arguments ? arguments : ""}, thread{vesk_thread_alloc_ex(
+                                                          row.name, row.stack_size, row.app,
+                                                          args.empty() ? nullptr : args.data())},
           insomniac{!(row.flags & KorvelInternalApplicationFlagInsomniaSafe)} {
         vesk_thread_set_appid(thread.get(), row.appid);
         if (vesk_hal_memory_get_heap_track_mode() != VeskHalMemoryHeapTrackModeNone) {
@@ -158,8 +158,8 @@ LoaderStatus loader_stop(Loader* loader) {
 }
 
 bool loader_lock(Loader* loader) {
-    return on_loader_thread(loader,
-                            [&] { return !loader->app && !std::exchange(loader->lock_held, true); });
+    return on_loader_thread(
+        loader, [&] { return !loader->app && !std::exchange(loader->lock_held, true); });
 }
 
 void loader_unlock(Loader* loader) {

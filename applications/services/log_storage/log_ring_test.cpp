@@ -12,11 +12,11 @@ TEST(LogRing, SnapshotHoldsOnlyWholeLines) {
         {{}, ""},
         {{"no end"}, ""},
         {{"a\nb", "\nc"}, "a\nb\n"},
-        {{"abcd\n", "efgh\n"}, "abcd\nefgh\n"},         // full, but nothing overwritten
-        {{"abcd\n", "efgh\n", "i\n"}, "efgh\ni\n"},     // in two pieces
-        {{"abcd\nef\n", "ghij"}, "ef\n"},               // the unfinished line crosses the end
-        {{"abcdefgh", "ij\nk\nl"}, "k\n"},              // the cut line crosses the end
-        {{"abcdefgh", "i\njk"}, ""},                    // a single line end
+        {{"abcd\n", "efgh\n"}, "abcd\nefgh\n"},     // full, but nothing overwritten
+        {{"abcd\n", "efgh\n", "i\n"}, "efgh\ni\n"}, // in two pieces
+        {{"abcd\nef\n", "ghij"}, "ef\n"},           // the unfinished line crosses the end
+        {{"abcdefgh", "ij\nk\nl"}, "k\n"},          // the cut line crosses the end
+        {{"abcdefgh", "i\njk"}, ""},                // a single line end
         {{"a\n", "far too long a chunk\n"}, "a\n"},
     };
     for (const auto& [chunks, lines] : cases) {

@@ -21,8 +21,8 @@ constexpr uint32_t kRemoteBaudRate = 230400;
 class Capture : vesk::Pinned {
 public:
     Capture(vesk::EventLoop& loop, const char* name)
-        : name_{name},
-          watch_{loop.watch(rx_stream_.handle(), VeskEventLoopEventIn, [this] { drain(); })} {}
+        : name_{name}, watch_{loop.watch(rx_stream_.handle(), VeskEventLoopEventIn,
+                                         [this] { drain(); })} {}
 
     /// Never waits: what does not fit is lost.
     void put(ByteView data) {
@@ -150,7 +150,8 @@ int32_t log_storage_srv(void*) {
 
 bool log_storage_dump(LogStorage* instance, const char* path) {
     vesk_check(instance);
-    return instance->calls.call([&] { return dump(*instance, path ? path : kLogStorageDefaultPath); });
+    return instance->calls.call(
+        [&] { return dump(*instance, path ? path : kLogStorageDefaultPath); });
 }
 
 void log_storage_suspend_remote(LogStorage* instance) {

@@ -31,7 +31,8 @@ bool set_debug(int enabled) {
 }
 
 bool set_ui_debug(int mode) {
-    constexpr const char* kModes[] = {"disabled", "enabled for main layer", "enabled for all layers"};
+    constexpr const char* kModes[] = {"disabled", "enabled for main layer",
+                                      "enabled for all layers"};
     printf("UI debug overlay %s. Restart device for changes to take effect.", kModes[mode]);
     return sysctl_set_ui_debug_mode(mode);
 }

@@ -119,7 +119,8 @@ std::optional<std::string> string_text(uint8_t index) {
         return hex_bytes_to_string({vesk_hal_version_uid(), vesk_hal_version_uid_size()});
     case StringInterface: return "Network Interface";
     case StringMacAddress: {
-        std::string digits = hex_bytes_to_string({vesk_hal_version_get_usb_mac(), kVeskHalUsbMacSize});
+        std::string digits =
+            hex_bytes_to_string({vesk_hal_version_get_usb_mac(), kVeskHalUsbMacSize});
         vesk_string_to_upper_in_place(&digits);
         return digits;
     }
@@ -132,7 +133,11 @@ ByteSpan webusb_url() {
     constexpr uint8_t kSchemeHttp = 0;
     constexpr std::string_view host = product::usb_landing_host;
     ByteWriter writer{answer};
-    return writer.u8(3 + host.size()).u8(kUrlDescriptor).u8(kSchemeHttp).bytes(byte_view(host)).written();
+    return writer.u8(3 + host.size())
+        .u8(kUrlDescriptor)
+        .u8(kSchemeHttp)
+        .bytes(byte_view(host))
+        .written();
 }
 
 /// Makes Windows 8.1 and later bind its own NCM driver.
@@ -198,14 +203,16 @@ const uint16_t* tud_descriptor_string_cb(uint8_t index, uint16_t /*language*/) {
     return reinterpret_cast<const uint16_t*>(answer.data());
 }
 
-bool tud_vendor_control_xfer_cb(uint8_t port, uint8_t stage, const tusb_control_request_t* request) {
+bool tud_vendor_control_xfer_cb(uint8_t port, uint8_t stage,
+                                const tusb_control_request_t* request) {
     if (stage != CONTROL_STAGE_SETUP) return true;
     if (request->bmRequestType_bit.type != TUSB_REQ_TYPE_VENDOR) return false;
 
     ByteSpan reply;
     if (request->bRequest == VendorRequestWebUsb) {
         reply = webusb_url();
-    } else if (request->bRequest == VendorRequestMicrosoft && request->wIndex == kMicrosoftSetIndex) {
+    } else if (request->bRequest == VendorRequestMicrosoft &&
+               request->wIndex == kMicrosoftSetIndex) {
         reply = microsoft_descriptor_set();
     } else {
         return false;

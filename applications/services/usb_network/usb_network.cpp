@@ -73,7 +73,8 @@ void add_interface(UsbNetwork& usb) {
     const ip4_addr_t gateway = to_lwip(usb.settings.ip_config.gateway);
 
     const NetworkCoreLock lock;
-    vesk_check(netif_add(&usb.netif, &address, &netmask, &gateway, &usb, init_interface, tcpip_input));
+    vesk_check(
+        netif_add(&usb.netif, &address, &netmask, &gateway, &usb, init_interface, tcpip_input));
     lwiperf_start_tcp_server_default(nullptr, nullptr);
 }
 

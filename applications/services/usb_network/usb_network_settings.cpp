@@ -4,7 +4,8 @@
 
 namespace {
 
-Setting<UsbNetworkIpConfig> address(const char* name, UsbNetworkIpAddress UsbNetworkIpConfig::*member,
+Setting<UsbNetworkIpConfig> address(const char* name,
+                                    UsbNetworkIpAddress UsbNetworkIpConfig::*member,
                                     const UsbNetworkIpAddress& default_value) {
     return setting::custom(name, member, default_value, ipv4_to_text, ipv4_from_text);
 }

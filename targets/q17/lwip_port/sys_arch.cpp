@@ -164,7 +164,8 @@ sys_thread_t sys_thread_new(const char* name, lwip_thread_fn function, void* arg
 }
 
 sys_sem_t* sys_arch_netconn_sem_get() {
-    return static_cast<sys_sem_t*>(vesk_thread_local_storage_pointer_get(nullptr, kNetconnSemaphoreSlot));
+    return static_cast<sys_sem_t*>(
+        vesk_thread_local_storage_pointer_get(nullptr, kNetconnSemaphoreSlot));
 }
 
 void sys_arch_netconn_sem_alloc() {

@@ -14,7 +14,8 @@ struct LevelStyle {
 };
 
 constexpr LevelStyle kLevelStyles[] = {
-    {"\033[0m", " "}, {"\033[0;31m", "E"}, {"\033[0;32m", "I"}, {"\033[0;34m", "D"}, {"\033[0;35m", "T"},
+    {"\033[0m", " "},    {"\033[0;31m", "E"}, {"\033[0;32m", "I"},
+    {"\033[0;34m", "D"}, {"\033[0;35m", "T"},
 };
 
 } // namespace
@@ -37,7 +38,8 @@ bool mg_random(void* buffer, size_t size) {
 }
 
 void mg_log_prefix(int level, const char* /*file*/, int line, const char* function) {
-    const LevelStyle& style = kLevelStyles[level >= MG_LL_ERROR && level <= MG_LL_VERBOSE ? level : 0];
+    const LevelStyle& style =
+        kLevelStyles[level >= MG_LL_ERROR && level <= MG_LL_VERBOSE ? level : 0];
     vesk_log_puts(vesk::format("%" PRIu32 " %s[%s][Mongoose] \033[0m%s:%d ", vesk_get_tick(),
                                style.colour, style.letter, function, line)
                       .c_str());
