@@ -22,6 +22,14 @@ struct Point {
     constexpr bool operator==(const Point&) const = default;
 };
 
+/// Space on the four sides of something.
+struct Insets {
+    Point before; ///< left and top
+    Point after;  ///< right and bottom
+
+    constexpr Point total() const { return {before.x + after.x, before.y + after.y}; }
+};
+
 /// A rectangle whose edges belong to it. The default one is empty.
 struct Area {
     Coord x1 = 0;

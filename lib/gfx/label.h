@@ -56,7 +56,7 @@ private:
 
     std::string text_;
     ScrollTiming timing_;
-    Point text_offset_;
+    Coord scroll_offset_ = 0;
     LongMode long_mode_ = LongMode::Wrap;
     bool recolor_ = false;
 };

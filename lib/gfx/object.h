@@ -48,7 +48,7 @@ enum class Flag : uint8_t {
 
 enum class EventCode : uint8_t {
     SizeChanged,  ///< after a layout
-    StyleChanged, ///< a property that moves things has changed, here or where it is inherited from
+    StyleChanged, ///< the font or the spacing of text has changed, here or in an ancestor
     ChildCreated,
     Focused,
     Defocused,
@@ -159,7 +159,10 @@ public:
     void update_layout();
     /// In display coordinates.
     Area area() const;
-    /// The same without border and padding.
+    /// Border and padding together.
+    Insets insets() const;
+    Insets margins() const;
+    /// The area without the insets.
     Area inner_area() const;
     Coord width() const { return size_.x; }
     Coord height() const { return size_.y; }
@@ -229,7 +232,10 @@ private:
     void set_value(PropertyId id, Style::Value value, Selector selector);
     const Style::Value* find_value(PropertyId id, Part part) const;
     void styles_changed(uint64_t properties);
+    void restyle_text();
     void move_to_index(size_t index);
+    /// Where a child with the offset (0, 0) would lie, if this object's corner is at `corner`.
+    Point origin_for(const Object& child, Point corner) const;
     Point scroll_limit() const;
     void scroll_to(Point target, Animate animate);
     void set_scroll(Point scroll);
@@ -242,15 +248,17 @@ private:
     std::vector<StyleEntry> styles_;
     std::vector<Handler> handlers_;
     uint64_t styled_properties_ = 0; ///< the masks of all its styles, for a quick "not here"
-    Point offset_;                   ///< from the parent's corner, before scrolling
+    Point offset_; ///< from the parent's corner, before scrolling
     Point size_;
     Point scroll_;
-    Point room_{-1, -1};    ///< what the last layout had to work with: the parent's inner size
-    Point imposed_{-1, -1}; ///< and the size that a flex parent demanded
+    Point room_;    ///< what the last layout had to work with: the parent's inner size
+    Point imposed_; ///< and the size that a flex parent demanded
+    Area settled_;  ///< offset and size as the display last heard of them
     uint8_t flags_ = static_cast<uint8_t>(Flag::Scrollable);
     uint8_t states_ = 0;
+    bool announced_ = false;
     bool layout_stale_ = true; ///< here or below
-    bool size_changed_ = false;
+    bool children_moved_ = false;
 };
 
 } // namespace gfx

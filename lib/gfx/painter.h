@@ -51,6 +51,9 @@ public:
     void cut_corners(const Area& area, Coord radius) const;
 
 private:
+    /// Has `source(run, x, y)` supply each visible run of pixels of `area`, and blends it in.
+    template <typename Source>
+    void paint(const Area& area, BlendMode mode, const Source& source) const;
     uint8_t* pixel(Coord x, Coord y) const { return surface_.pixel(x - origin_.x, y - origin_.y); }
 
     Surface surface_;
