@@ -1,0 +1,69 @@
+#include "applications/services/gui/gfx_port.h"
+
+#include "applications/services/font_registry/font_registry.h"
+
+namespace {
+
+constexpr char TAG[] = "Gui";
+constexpr uint32_t kSyncFlag = 1;
+
+GfxPort* the_port = nullptr;
+
+void gui_log_callback(gfx::LogLevel level, std::string_view line) {
+    constexpr VeskLogLevel kLevels[]{VeskLogLevelDebug, VeskLogLevelInfo, VeskLogLevelWarn,
+                                     VeskLogLevelError};
+    vesk_log_print_format(kLevels[static_cast<size_t>(level)], TAG, "%.*s",
+                          static_cast<int>(line.size()), line.data());
+}
+
+} // namespace
+
+void lv_thread_sync_wait(lv_thread_sync_t* sync) {
+    vesk_check(sync);
+    const VeskThreadId self = vesk_thread_get_current_id();
+    {
+        const vesk::CriticalSection section;
+        if (std::exchange(sync->sync_pending, false)) return;
+        sync->sync_thread = self;
+    }
+    vesk_check(!(vesk_thread_flags_wait(kSyncFlag, VeskFlagWaitAny, VeskWaitForever) & VeskFlagError));
+}
+
+void lv_thread_sync_signal(lv_thread_sync_t* sync) {
+    vesk_check(sync);
+    VeskThreadId waiting = nullptr;
+    {
+        const vesk::CriticalSection section;
+        waiting = std::exchange(sync->sync_thread, nullptr);
+        sync->sync_pending = waiting == nullptr;
+    }
+    if (waiting) vesk_thread_flags_set(waiting, kSyncFlag);
+}
+
+GfxPort::GfxPort() {
+    the_port = this;
+    gfx::init({
+        .tick_ms = vesk_get_tick,
+        .log = gui_log_callback,
+        .fail = [] { vesk_crash("LVGL Assert"); },
+        .largest_free_block = memmgr_heap_get_max_free_block,
+        .render = render,
+        .default_font = &font_registry_default_font(),
+    });
+    gfx::register_file_driver(lv_storage_driver_init());
+    renderer_.start();
+}
+
+void GfxPort::render(const std::function<void()>& job) {
+    the_port->job_ = &job;
+    lv_thread_sync_signal(&the_port->job_ready_);
+    lv_thread_sync_wait(&the_port->job_done_);
+}
+
+void GfxPort::serve_jobs() {
+    while (true) {
+        lv_thread_sync_wait(&job_ready_);
+        (*job_)();
+        lv_thread_sync_signal(&job_done_);
+    }
+}
