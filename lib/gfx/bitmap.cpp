@@ -6,8 +6,9 @@ namespace gfx {
 
 void set_pixel(const Surface& surface, Coord x, Coord y, Rgb color, Opacity opacity) {
     if (surface.area().contains(x, y)) {
-        with_format(surface.format,
-                    [&](auto codec) { codec.store(surface.pixel(x, y), {color, opacity}); });
+        with_format(surface.format, [&](auto codec) {
+            codec.store(surface.pixel(x, y), {color, opacity});
+        });
     }
 }
 

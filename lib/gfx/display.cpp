@@ -46,8 +46,8 @@ void Renderer::draw_directly(Object& object, const Area& area, const Painter& pa
 }
 
 Display::Display(Config config)
-    : config_{std::move(config)}, stale_{config_.frame.area()},
-      last_refresh_{port().tick_ms() - kRefreshPeriodMs} {
+    : config_{std::move(config)}, stale_{config_.frame.area()}, last_refresh_{port().tick_ms() -
+                                                                              kRefreshPeriodMs} {
     displays.push_back(this);
 }
 

@@ -32,7 +32,8 @@ ByteView take_table(ByteReader& file, std::string_view name) {
 }
 
 /// The index of `key` among `count` ascending keys.
-template <typename KeyAt> std::optional<size_t> search(size_t count, uint32_t key, KeyAt key_at) {
+template <typename KeyAt>
+std::optional<size_t> search(size_t count, uint32_t key, KeyAt key_at) {
     for (size_t low = 0, high = count; low < high;) {
         const size_t middle = low + (high - low) / 2;
         const uint32_t found = key_at(middle);

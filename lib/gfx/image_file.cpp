@@ -95,12 +95,9 @@ struct Planes {
         switch (header.format.coding) {
         case Coding::Indexed:
             return PixelCodec<PixelFormat::Argb8888>::load(&palette[4 * size_t{level()}]);
-        case Coding::Alpha:
-            return {white, static_cast<Opacity>(level() * 255 / highest())};
-        case Coding::Rgb565:
-            return {from_rgb565(at)};
-        case Coding::Rgb565A8:
-            return {from_rgb565(at), alpha[y * (header.stride / 2) + x]};
+        case Coding::Alpha: return {white, static_cast<Opacity>(level() * 255 / highest())};
+        case Coding::Rgb565: return {from_rgb565(at)};
+        case Coding::Rgb565A8: return {from_rgb565(at), alpha[y * (header.stride / 2) + x]};
         default:
             with_format(header.format.decoded, [&](auto codec) { result = codec.load(at); });
             return result;
@@ -118,7 +115,8 @@ struct Planes {
 
 Rgb unmultiplied(Pixel pixel) {
     const auto channel = [&](unsigned value) {
-        return static_cast<uint8_t>(std::min(value * 255 / std::max<unsigned>(pixel.alpha, 1), 255U));
+        return static_cast<uint8_t>(
+            std::min(value * 255 / std::max<unsigned>(pixel.alpha, 1), 255U));
     };
     return {channel(pixel.color.b), channel(pixel.color.g), channel(pixel.color.r)};
 }

@@ -22,10 +22,12 @@ struct Axis {
     std::array<uint8_t, 10> anchors;
 };
 
-constexpr Axis kHorizontal{&Point::x, prop::width,       prop::min_width,  prop::max_width,
-                          prop::x,   prop::translate_x, prop::pad_column, {0, 0, 1, 2, 0, 1, 2, 0, 2, 1}};
-constexpr Axis kVertical{&Point::y, prop::height,      prop::min_height, prop::max_height,
-                        prop::y,   prop::translate_y, prop::pad_row,    {0, 0, 0, 0, 2, 2, 2, 1, 1, 1}};
+constexpr Axis kHorizontal{
+    &Point::x, prop::width,       prop::min_width,  prop::max_width,
+    prop::x,   prop::translate_x, prop::pad_column, {0, 0, 1, 2, 0, 1, 2, 0, 2, 1}};
+constexpr Axis kVertical{
+    &Point::y, prop::height,      prop::min_height, prop::max_height,
+    prop::y,   prop::translate_y, prop::pad_row,    {0, 0, 0, 0, 2, 2, 2, 1, 1, 1}};
 constexpr std::array kAxes{&kHorizontal, &kVertical};
 
 std::optional<Coord> resolve(Length length, Coord room) {
@@ -79,18 +81,12 @@ struct Spacing {
 /// How `place` spreads `spare` pixels around `count` things.
 Spacing spread(FlexAlign place, Coord spare, Coord count) {
     switch (place) {
-    case FlexAlign::End:
-        return {spare, 0};
-    case FlexAlign::Center:
-        return {spare / 2, 0};
-    case FlexAlign::SpaceEvenly:
-        return {spare / (count + 1), spare / (count + 1)};
-    case FlexAlign::SpaceAround:
-        return {spare / count / 2, spare / count};
-    case FlexAlign::SpaceBetween:
-        return {0, count > 1 ? spare / (count - 1) : 0};
-    default:
-        return {};
+    case FlexAlign::End: return {spare, 0};
+    case FlexAlign::Center: return {spare / 2, 0};
+    case FlexAlign::SpaceEvenly: return {spare / (count + 1), spare / (count + 1)};
+    case FlexAlign::SpaceAround: return {spare / count / 2, spare / count};
+    case FlexAlign::SpaceBetween: return {0, count > 1 ? spare / (count - 1) : 0};
+    default: return {};
     }
 }
 
@@ -100,10 +96,11 @@ Spacing spread(FlexAlign place, Coord spare, Coord count) {
 class LayoutPass::Flex {
 public:
     Flex(const Object& parent, Point inner)
-        : parent_{parent}, flow_{parent.get(prop::flex_flow)},
-          main_{is_column(flow_) ? kVertical : kHorizontal},
-          cross_{is_column(flow_) ? kHorizontal : kVertical}, inner_{inner},
-          gap_{parent.get(main_.gap)} {}
+        : parent_{parent}, flow_{parent.get(prop::flex_flow)}, main_{is_column(flow_)
+                                                                         ? kVertical
+                                                                         : kHorizontal},
+          cross_{is_column(flow_) ? kHorizontal : kVertical}, inner_{inner}, gap_{parent.get(
+                                                                                 main_.gap)} {}
 
     void add(Object& child) {
         // Without a known length there is nothing to share out.
@@ -249,15 +246,16 @@ void LayoutPass::size(Object& object, Point room, Point imposed) {
     };
     for (const Axis* axis : kAxes) {
         set_size(*axis, imposed.*axis->of != kUnknown ? imposed.*axis->of
-                                                     : stated_size(object, *axis, room.*axis->of));
+                                                      : stated_size(object, *axis, room.*axis->of));
     }
     // The width comes first, because text that wraps has a height only for a given width.
     for (const Axis* axis : kAxes) {
         if (size.*axis->of != kUnknown) {
             continue;
         }
-        const Coord width_limit =
-            inner.x != kUnknown ? inner.x : limited(object, kHorizontal, max_coord, room.x) - insets.x;
+        const Coord width_limit = inner.x != kUnknown
+                                      ? inner.x
+                                      : limited(object, kHorizontal, max_coord, room.x) - insets.x;
         const Coord needed =
             std::max(arrange(object, inner).*axis->of, object.own_size(width_limit).*axis->of);
         set_size(*axis, limited(object, *axis, needed + insets.*axis->of, room.*axis->of));

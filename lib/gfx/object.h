@@ -248,7 +248,7 @@ private:
     std::vector<StyleEntry> styles_;
     std::vector<Handler> handlers_;
     uint64_t styled_properties_ = 0; ///< the masks of all its styles, for a quick "not here"
-    Point offset_; ///< from the parent's corner, before scrolling
+    Point offset_;                   ///< from the parent's corner, before scrolling
     Point size_;
     Point scroll_;
     Point room_;    ///< what the last layout had to work with: the parent's inner size

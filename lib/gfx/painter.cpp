@@ -15,19 +15,16 @@ using Run = std::span<Pixel>;
 
 uint8_t combine(BlendMode mode, uint8_t over, uint8_t under) {
     switch (mode) {
-    case BlendMode::Additive:
-        return static_cast<uint8_t>(std::min(under + over, 255));
-    case BlendMode::Subtractive:
-        return static_cast<uint8_t>(std::max(under - over, 0));
-    case BlendMode::Multiply:
-        return scale(under, over);
-    default:
-        return static_cast<uint8_t>(under > over ? under - over : over - under);
+    case BlendMode::Additive: return static_cast<uint8_t>(std::min(under + over, 255));
+    case BlendMode::Subtractive: return static_cast<uint8_t>(std::max(under - over, 0));
+    case BlendMode::Multiply: return scale(under, over);
+    default: return static_cast<uint8_t>(under > over ? under - over : over - under);
     }
 }
 
 /// Replaces the colours of `run` by what `mode` makes of them and the pixels at `at`.
-template <typename Codec> void combine_run(Run run, const uint8_t* at, BlendMode mode) {
+template <typename Codec>
+void combine_run(Run run, const uint8_t* at, BlendMode mode) {
     for (Pixel& pixel : run) {
         const Pixel found = Codec::load(at);
         // Both displays are black where nothing is drawn, so that is what shines through.
@@ -68,8 +65,8 @@ void blend_run(Run run, PixelFormat format, uint8_t* at, BlendMode mode) {
 class Outline {
 public:
     Outline(const Area& area, Coord radius)
-        : area_{area},
-          radius_{std::max<Coord>(0, std::min({radius, area.width() / 2, area.height() / 2}))} {}
+        : area_{area}, radius_{std::max<Coord>(
+                           0, std::min({radius, area.width() / 2, area.height() / 2}))} {}
 
     Coord radius() const { return radius_; }
     bool has_corners_in_row(Coord y) const {
@@ -199,7 +196,9 @@ void Painter::fill(const Area& area, Rgb color, Opacity opacity) const {
     // Opaque rows are all alike: paint one and copy it.
     const Coord last_painted = opacity == opaque ? visible.y1 : visible.y2;
     paint({visible.x1, visible.y1, visible.x2, last_painted}, BlendMode::Normal,
-          [&](Run run, Coord, Coord) { std::fill(run.begin(), run.end(), Pixel{color, opacity}); });
+          [&](Run run, Coord, Coord) {
+              std::fill(run.begin(), run.end(), Pixel{color, opacity});
+          });
     const size_t row_size = static_cast<size_t>(visible.width()) * bytes_per_pixel(format());
     for (Coord y = last_painted + 1; y <= visible.y2; ++y) {
         std::memcpy(pixel(visible.x1, y), pixel(visible.x1, visible.y1), row_size);

@@ -10,7 +10,8 @@ struct Pixel {
     Opacity alpha = opaque;
 };
 
-template <PixelFormat format> struct PixelCodec {
+template <PixelFormat format>
+struct PixelCodec {
     static constexpr size_t size = bytes_per_pixel(format);
     static constexpr bool is_grey = size <= 2;
     static constexpr bool has_alpha = size % 2 == 0;
@@ -39,16 +40,13 @@ template <PixelFormat format> struct PixelCodec {
 };
 
 /// Calls `action` with the `PixelCodec` of `format`.
-template <typename Action> void with_format(PixelFormat format, Action action) {
+template <typename Action>
+void with_format(PixelFormat format, Action action) {
     switch (format) {
-    case PixelFormat::L8:
-        return action(PixelCodec<PixelFormat::L8>{});
-    case PixelFormat::Al88:
-        return action(PixelCodec<PixelFormat::Al88>{});
-    case PixelFormat::Rgb888:
-        return action(PixelCodec<PixelFormat::Rgb888>{});
-    case PixelFormat::Argb8888:
-        return action(PixelCodec<PixelFormat::Argb8888>{});
+    case PixelFormat::L8: return action(PixelCodec<PixelFormat::L8>{});
+    case PixelFormat::Al88: return action(PixelCodec<PixelFormat::Al88>{});
+    case PixelFormat::Rgb888: return action(PixelCodec<PixelFormat::Rgb888>{});
+    case PixelFormat::Argb8888: return action(PixelCodec<PixelFormat::Argb8888>{});
     }
 }
 

@@ -47,7 +47,8 @@ void Timer::run_due(uint32_t now) {
         next_to_visit = timer->next_;
         // Signed, because an earlier callback may have resumed this one after `now` was read.
         const auto elapsed = static_cast<int32_t>(now - timer->last_run_);
-        if (timer->running_ && elapsed >= 0 && static_cast<uint32_t>(elapsed) >= timer->period_ms_) {
+        if (timer->running_ && elapsed >= 0 &&
+            static_cast<uint32_t>(elapsed) >= timer->period_ms_) {
             timer->fire(now);
         }
     }

@@ -31,8 +31,7 @@ constexpr std::array<unsigned, LedChain::kChannels> kRowOfChannel{15, 14, 13, 12
 } // namespace
 
 LedMatrix::LedMatrix(Octospi& octospi, Timers& timers)
-    : timers_{timers}, scan_request_{dma_request(kSpi2TxRequest)},
-      pass_end_{[this] {
+    : timers_{timers}, scan_request_{dma_request(kSpi2TxRequest)}, pass_end_{[this] {
           if (scanning()) scan_request_.pull(scan_request_.remaining());
       }} {
     octospi.on_bytes = [this, &data = pin("PB1"), &latch = pin("PB0"),
@@ -45,9 +44,10 @@ LedMatrix::LedMatrix(Octospi& octospi, Timers& timers)
     power_.on_change([this](bool) { chain_ = {}; });
     scan_request_.on_change([this] { follow_scan(); });
     timers_.tim5.on_start = [this] { follow_scan(); };
-    panel::add_switch("matrix_fault", 0, 1, [this](int64_t fault) {
-        power_.drive(fault ? std::optional{false} : std::nullopt);
-    }, 250_ms);
+    panel::add_switch(
+        "matrix_fault", 0, 1,
+        [this](int64_t fault) { power_.drive(fault ? std::optional{false} : std::nullopt); },
+        250_ms);
 }
 
 bool LedMatrix::scanning() const {
@@ -69,7 +69,9 @@ bool LedMatrix::lit() const {
     const bool rows = scanning() && timers_.tim5.drives_pin(2) && pin("PA1").is_alternate(2) &&
                       pin("PB13").is_alternate(5) && pin("PC1").is_alternate(3) &&
                       patterns.size() == LedChain::kLines &&
-                      std::any_of(patterns.begin(), patterns.end(), [](uint8_t pattern) { return selected_column(pattern).has_value(); });
+                      std::any_of(patterns.begin(), patterns.end(), [](uint8_t pattern) {
+                          return selected_column(pattern).has_value();
+                      });
     const bool grey_clock = timers_.tim8.config.started_by == platform::tim::Instance::Tim5 &&
                             timers_.tim8.drives_pin(4) && pin("PB2").is_alternate(3);
     return power_.level() && chain_.operating() && rows && grey_clock;

@@ -111,8 +111,9 @@ void back_display_set_contrast(BackDisplaySrv* display, BackDisplayContrast cont
 
 void back_display_set_gamma_table(BackDisplaySrv* display, const BackDisplayGammaTable* table) {
     vesk_check(display && table);
-    display->change_property(
-        kGammaChanged, [&] { display->gamma_table = std::bit_cast<SSD1320GrayscaleTable>(*table); });
+    display->change_property(kGammaChanged, [&] {
+        display->gamma_table = std::bit_cast<SSD1320GrayscaleTable>(*table);
+    });
 }
 
 void back_display_sleep_mode(BackDisplaySrv* display, bool sleep) {

@@ -25,10 +25,14 @@ bool brightness_is_valid(int value) {
 
 SettingsFile<BrightnessSettings> brightness_v1_settings_root() {
     static constexpr const char* kModeNames[]{"auto", "manual"};
-    return {"/data/config.json", 1, {
-        setting::enumeration("mode", &BrightnessSettings::mode, BrightnessControlBrightnessModeAuto, kModeNames),
-        setting::integer("brightness", &BrightnessSettings::brightness, 50, brightness_is_valid),
-    }};
+    return {"/data/config.json",
+            1,
+            {
+                setting::enumeration("mode", &BrightnessSettings::mode,
+                                     BrightnessControlBrightnessModeAuto, kModeNames),
+                setting::integer("brightness", &BrightnessSettings::brightness, 50,
+                                 brightness_is_valid),
+            }};
 }
 
 } // namespace
@@ -104,9 +108,9 @@ private:
         back_display_set_contrast(
             back_display.get(),
             brightness_conv_internal_to_back(apply_override(BrightnessControlModuleBackDisplay)));
-        status_lights_set_brightness(
-            status_lights.get(),
-            brightness_conv_internal_to_status(apply_override(BrightnessControlModuleStatusLights)));
+        status_lights_set_brightness(status_lights.get(),
+                                     brightness_conv_internal_to_status(
+                                         apply_override(BrightnessControlModuleStatusLights)));
     }
 
     void update_state() {
@@ -144,7 +148,8 @@ void brightness_control_set_manual_brightness(BrightnessControl* control, uint8_
 }
 
 void brightness_control_set_brightness_override(BrightnessControl* control,
-                                                BrightnessControlModule module, uint8_t brightness) {
+                                                BrightnessControlModule module,
+                                                uint8_t brightness) {
     vesk_check(control && module < BrightnessControlModuleMax);
     const InternalBrightness value =
         brightness_conv_user_to_internal(brightness_conv_int_to_user_clamped(brightness));

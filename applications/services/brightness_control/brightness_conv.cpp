@@ -17,11 +17,12 @@ constexpr BrightnessCurve back_display_curve{1, 71, 1.0F};
 constexpr BrightnessCurve status_lights_curve{5, 90, 0.0F};
 
 uint8_t brightness_conv_map_curve(const BrightnessCurve& curve, InternalBrightness brightness) {
-    const float bent = std::abs(curve.power) < 0.01F
-                           ? brightness.val
-                           : (std::exp(brightness.val * curve.power) - 1) / (std::exp(curve.power) - 1);
-    return static_cast<uint8_t>(
-        std::lround(static_cast<float>(curve.min) + static_cast<float>(curve.max - curve.min) * bent));
+    const float bent =
+        std::abs(curve.power) < 0.01F
+            ? brightness.val
+            : (std::exp(brightness.val * curve.power) - 1) / (std::exp(curve.power) - 1);
+    return static_cast<uint8_t>(std::lround(static_cast<float>(curve.min) +
+                                            static_cast<float>(curve.max - curve.min) * bent));
 }
 
 } // namespace
@@ -39,7 +40,7 @@ UserBrightness brightness_conv_internal_to_user(InternalBrightness brightness) {
 }
 
 InternalBrightness brightness_conv_light_sensor_to_internal(LightSensorLevel level) {
-    return {static_cast<float>(level.val) / LightSensorLevelMax};
+    return {static_cast<float>(level.val) / kLightSensorLevelMax};
 }
 
 FrontDisplayBrightness brightness_conv_internal_to_front(InternalBrightness brightness) {

@@ -169,7 +169,8 @@ void fontstat_cli_command_entry(PipeSide*, std::string* args, void*) {
         const vesk::Lock lock{registry->mutex};
         count = registry->loaded_fonts.size();
         for (const FontRegistryLoadedFont& entry : registry->loaded_fonts) {
-            lines += vesk::format("%-35s %4zu %8zu\r\n", path_extract_filename_no_ext(entry.path).c_str(),
+            lines += vesk::format("%-35s %4zu %8zu\r\n",
+                                  path_extract_filename_no_ext(entry.path).c_str(),
                                   entry.references, entry.estimated_memory_size);
             total += entry.estimated_memory_size;
         }

@@ -44,7 +44,8 @@ struct LedDriverCfg2 {
     uint16_t blanking;
 
     constexpr operator uint16_t() const {
-        return static_cast<uint16_t>(text_ghost_opt_dis | igain << 1 | i_div4n << 9 | blanking << 10);
+        return static_cast<uint16_t>(text_ghost_opt_dis | igain << 1 | i_div4n << 9 |
+                                     blanking << 10);
     }
 };
 
@@ -143,7 +144,8 @@ void prepare_transfer(size_t size) {
 void send_and_wait(size_t size) {
     prepare_transfer(size);
     front_display_driver_send_buf_start();
-    while (!(dma::flags(*led_driver.dma_channel) & dma::kComplete)) {}
+    while (!(dma::flags(*led_driver.dma_channel) & dma::kComplete)) {
+    }
 }
 
 void front_display_driver_send_buffer() {

@@ -77,7 +77,8 @@ void front_display_gamma_lut_generate(LedGammaTable& lut, uint8_t brightness, fl
 void led_driver_encode_frame(LedFrameStream stream, const uint8_t* frame,
                              const LedGammaTable& lut) {
     for (size_t slot = 0; slot < index_lut.size(); ++slot) {
-        led_driver_encode_pixel(&stream[slot * kPixelSize], frame + 3 * size_t{index_lut[slot]}, lut);
+        led_driver_encode_pixel(&stream[slot * kPixelSize], frame + 3 * size_t{index_lut[slot]},
+                                lut);
     }
     latch_transfers(stream);
 }

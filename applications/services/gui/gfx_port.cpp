@@ -26,7 +26,8 @@ void lv_thread_sync_wait(lv_thread_sync_t* sync) {
         if (std::exchange(sync->sync_pending, false)) return;
         sync->sync_thread = self;
     }
-    vesk_check(!(vesk_thread_flags_wait(kSyncFlag, VeskFlagWaitAny, VeskWaitForever) & VeskFlagError));
+    vesk_check(
+        !(vesk_thread_flags_wait(kSyncFlag, VeskFlagWaitAny, VeskWaitForever) & VeskFlagError));
 }
 
 void lv_thread_sync_signal(lv_thread_sync_t* sync) {

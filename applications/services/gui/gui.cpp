@@ -40,10 +40,11 @@ struct GuiDisplay {
                std::function<void(const gfx::Bitmap&)> flush)
         : draw_buffer{format, static_cast<gfx::Coord>(display_parameters[id].width),
                       static_cast<gfx::Coord>(display_parameters[id].height)},
-          theme{std::move(look)},
-          display{{draw_buffer.surface(), theme.get(), std::move(flush), [id](gfx::Object& object) {
-                       if (Widget* widget = widget_cast(&object)) widget_style(widget, id);
-                   }}} {}
+          theme{std::move(look)}, display{{draw_buffer.surface(), theme.get(), std::move(flush),
+                                           [id](gfx::Object& object) {
+                                               if (Widget* widget = widget_cast(&object))
+                                                   widget_style(widget, id);
+                                           }}} {}
 
     gfx::DrawBuffer draw_buffer;
     std::unique_ptr<gfx::Theme> theme;
@@ -88,9 +89,10 @@ struct Gui {
         gui_init_layers();
         input_watch = loop.watch(input_queue.handle(), VeskEventLoopEventIn,
                                  [this] { gui_input_queue_callback(); });
-        input_subscription = vesk::subscribe<InputEvent>(
-            input_events.get(),
-            [this](const InputEvent& event) { vesk_check(input_queue.put(event)); });
+        input_subscription =
+            vesk::subscribe<InputEvent>(input_events.get(), [this](const InputEvent& event) {
+                vesk_check(input_queue.put(event));
+            });
         add_debug_overlays(sysctl_get_ui_debug_mode());
         loop.set_tick(kTickPeriodMs, [this] {
             const vesk::Lock lock{mutex};
@@ -106,7 +108,8 @@ struct Gui {
                 auto* root = gfx::create<Widget>(display(id).display, kLayerRoots[layer]);
                 root->set_flag(gfx::Flag::Scrollable, false);
                 const bool beside_status_bar = layer == GuiLayerIdMain && id == GuiDisplayIdBack;
-                layers[layer].root_objs[id] = beside_status_bar ? create_back_main_area(root) : root;
+                layers[layer].root_objs[id] =
+                    beside_status_bar ? create_back_main_area(root) : root;
             }
         }
     }

@@ -70,8 +70,10 @@ private:
                           .set(image_recolor, gfx::black);
     Style transparent_ = Style{}.set(bg_opacity, 0).set(text_opacity, 0);
     Style menu_ = Style{}.set_padding(2, 6, 2, 0).set(pad_row, 2);
-    Style menu_item_ =
-        Style{}.set_padding(3, 3, 2, 1).set(radius, 4).set(flex_cross_place, gfx::FlexAlign::Center);
+    Style menu_item_ = Style{}
+                           .set_padding(3, 3, 2, 1)
+                           .set(radius, 4)
+                           .set(flex_cross_place, gfx::FlexAlign::Center);
     Style menu_icon_ = Style{}
                            .set(margin_right, 6)
                            .set(image_recolor, kGrey)

@@ -15,15 +15,18 @@ constexpr std::array<uint8_t, AlignMax> align_to_bitmask_lut{
     AlignBitmaskVerCenter | AlignBitmaskRight, AlignBitmaskVerCenter | AlignBitmaskHorCenter,
 };
 
-template <typename T> T& checked(T* widget) {
+template <typename T>
+T& checked(T* widget) {
     vesk_check(widget);
     return *widget;
 }
 
 } // namespace
 
-const gfx::Class widget_lvgl_class{.name = "widget", .base = &gfx::object_class,
-    .width = gfx::percent(100), .height = gfx::percent(100)};
+const gfx::Class widget_lvgl_class{.name = "widget",
+                                   .base = &gfx::object_class,
+                                   .width = gfx::percent(100),
+                                   .height = gfx::percent(100)};
 
 Widget* widget_cast(gfx::Object* object) {
     return object->is_a(widget_lvgl_class) ? static_cast<Widget*>(object) : nullptr;

@@ -12,15 +12,17 @@ constexpr gfx::Coord kStepsPerScreen = 8;
 
 void show_and_fade(Widget& widget) {
     widget.animate(kFade, {
-        .from = gfx::opaque,
-        .to = gfx::transparent,
-        .duration = 350,
-        .delay = 2000,
-        .path = gfx::ease_out,
-        .apply = [&widget](int32_t opacity) {
-            widget.set(prop::bg_opacity, static_cast<gfx::Opacity>(opacity), kScrollbar);
-        },
-    });
+                              .from = gfx::opaque,
+                              .to = gfx::transparent,
+                              .duration = 350,
+                              .delay = 2000,
+                              .path = gfx::ease_out,
+                              .apply =
+                                  [&widget](int32_t opacity) {
+                                      widget.set(prop::bg_opacity,
+                                                 static_cast<gfx::Opacity>(opacity), kScrollbar);
+                                  },
+                          });
 }
 
 bool draw_class_thumb(Widget& widget, const gfx::Painter& painter, const gfx::Area& track) {
