@@ -52,7 +52,7 @@ struct Film {
 };
 
 /// Plays a section into a buffer that starts out dirty, as it is when another section came before.
-Film play(const fs::path& path, const char* section = AnimFileDefaultSection) {
+Film play(const fs::path& path, const char* section = kAnimFileDefaultSection) {
     const auto anim = anim_file_alloc(std::make_unique<AssetSource>(path), AnimFileOptionNone);
     if (!anim || !anim_file_set_section(anim.get(), AnimFilePlayFlagNone, section)) return {};
     const AnimFileInfo info = anim_file_info(anim.get());
@@ -90,7 +90,7 @@ TEST(Animations, AChainOfChangesEndsInThePictureThatIsAlsoStoredWhole) {
                              "apps_menu/animations/apps_menu_front_13x13.anim"}) {
         const Film enter = play(path, "enter");
         ASSERT_FALSE(enter.frames.empty()) << path;
-        EXPECT_EQ(play(path, "steady").frames, std::vector{enter.frames.back()}) << path;
+        EXPECT_EQ(play(path, "steady").frames, std::vector<Bytes>{enter.frames.back()}) << path;
     }
 }
 

@@ -42,7 +42,10 @@ def named_assets():
         for source in (REPOSITORY / folder).rglob("*"):
             if source.suffix not in (".cpp", ".h") or source.stem.endswith("_test"):
                 continue
-            for literals in COMMENT_OR_LITERAL.findall(source.read_text(encoding="utf-8")):
+            code = re.sub(
+                r'SHARED_FONT\("(\w+)"\)', r'"shared/fonts/\1.font"', source.read_text("utf-8")
+            )
+            for literals in COMMENT_OR_LITERAL.findall(code):
                 text = re.sub(r'"\s*"', "", literals).strip().strip('"')
                 if ASSET_NAME.fullmatch(text):
                     yield source.relative_to(REPOSITORY), text
