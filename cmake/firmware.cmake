@@ -1,0 +1,35 @@
+# What is made from all modules together.
+
+get_property(firmware_modules GLOBAL PROPERTY KELMO_FIRMWARE_MODULES)
+
+if(NOT KELMO_HOST)
+    list(TRANSFORM firmware_modules REPLACE "(.+)" "$<TARGET_FILE:\\1>" OUTPUT_VARIABLE archives)
+    add_custom_target(size ALL
+        COMMAND ${PYTHON} ${PROJECT_SOURCE_DIR}/tools/firmware_size.py ${archives}
+        DEPENDS ${firmware_modules}
+        USES_TERMINAL)
+    return()
+endif()
+
+# The board: every model, and with them the implementation of platform/.
+get_property(simulator_modules GLOBAL PROPERTY KELMO_SIMULATOR_MODULES)
+add_library(kelmo_board SHARED sim/board.cpp)
+target_link_libraries(kelmo_board PRIVATE ${simulator_modules})
+target_link_options(kelmo_board PRIVATE LINKER:-z,defs)
+
+# The firmware, which the simulator loads afresh at each reset.
+add_library(firmware MODULE $<TARGET_OBJECTS:q17> $<TARGET_OBJECTS:libc>)
+set_target_properties(firmware PROPERTIES
+    PREFIX "" LINKER_LANGUAGE CXX LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/firmware.map)
+target_link_libraries(firmware PRIVATE ${firmware_modules} kelmo_board)
+target_link_options(firmware PRIVATE
+    LINKER:--version-script=${CMAKE_CURRENT_LIST_DIR}/firmware.map LINKER:-z,defs LINKER:-z,now)
+wrap_symbols(firmware PRIVATE ${KELMO_WRAPPED_HEAP} ${KELMO_WRAPPED_STDIO} ${KELMO_WRAPPED_EXITS})
+add_custom_command(TARGET firmware POST_BUILD
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/check_imports.sh $<TARGET_FILE:firmware>)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+add_executable(kelmo-sim sim/main.cpp sim/command_line.cpp sim/panel_server.cpp)
+target_link_libraries(kelmo-sim PRIVATE own_code kelmo_board PkgConfig::HTTPLIB ${CMAKE_DL_LIBS})
+add_dependencies(kelmo-sim firmware)

@@ -1,0 +1,84 @@
+/// Routes the allocators of C and C++ to the system heap.
+#include <cstring>
+#include <new>
+
+#include "lib/vesk/check.h"
+#include "lib/vesk/memmgr.h"
+
+extern "C" {
+
+void* __wrap_malloc(size_t size) {
+    return memmgr_heap_alloc(size);
+}
+
+void* __wrap_calloc(size_t count, size_t size) {
+    return memmgr_heap_calloc(count, size);
+}
+
+void* __wrap_realloc(void* pointer, size_t size) {
+    return memmgr_heap_realloc(pointer, size);
+}
+
+void __wrap_free(void* pointer) {
+    memmgr_heap_free(pointer);
+}
+
+char* __wrap_strndup(const char* text, size_t limit) {
+    vesk_check(text);
+    const size_t length = strnlen(text, limit);
+    return static_cast<char*>(std::memcpy(memmgr_heap_alloc(length + 1), text, length));
+}
+
+char* __wrap_strdup(const char* text) {
+    vesk_check(text);
+    return __wrap_strndup(text, std::strlen(text));
+}
+
+#ifdef __NEWLIB__
+void* __wrap__malloc_r(_reent*, size_t size) {
+    return memmgr_heap_alloc(size);
+}
+
+void* __wrap__calloc_r(_reent*, size_t count, size_t size) {
+    return memmgr_heap_calloc(count, size);
+}
+
+void* __wrap__realloc_r(_reent*, void* pointer, size_t size) {
+    return memmgr_heap_realloc(pointer, size);
+}
+
+void __wrap__free_r(_reent*, void* pointer) {
+    memmgr_heap_free(pointer);
+}
+#endif
+
+} // extern "C"
+
+// Unlike `malloc(0)`, an empty array is valid.
+void* operator new(size_t size) {
+    return memmgr_heap_alloc(size ? size : 1);
+}
+
+void* operator new[](size_t size) {
+    return operator new(size);
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return operator new(size);
+}
+
+void operator delete(void* pointer) noexcept {
+    memmgr_heap_free(pointer);
+}
+
+void operator delete(void* pointer, size_t) noexcept {
+    memmgr_heap_free(pointer);
+}
+
+void operator delete[](void* pointer) noexcept {
+    memmgr_heap_free(pointer);
+}
+
+void operator delete[](void* pointer, size_t) noexcept {
+    memmgr_heap_free(pointer);
+}
