@@ -17,16 +17,21 @@ add_library(kelmo_board SHARED sim/board.cpp)
 target_link_libraries(kelmo_board PRIVATE ${simulator_modules})
 target_link_options(kelmo_board PRIVATE LINKER:-z,defs)
 
-# The firmware, which the simulator loads afresh at each reset.
-add_library(firmware MODULE $<TARGET_OBJECTS:q17> $<TARGET_OBJECTS:libc>)
-set_target_properties(firmware PROPERTIES
-    PREFIX "" LINKER_LANGUAGE CXX LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/firmware.map)
-target_link_libraries(firmware PRIVATE ${firmware_modules} kelmo_board)
-target_link_options(firmware PRIVATE
-    LINKER:--version-script=${CMAKE_CURRENT_LIST_DIR}/firmware.map LINKER:-z,defs LINKER:-z,now)
-wrap_symbols(firmware PRIVATE ${KELMO_WRAPPED_HEAP} ${KELMO_WRAPPED_STDIO} ${KELMO_WRAPPED_EXITS})
-add_custom_command(TARGET firmware POST_BUILD
-    COMMAND ${PROJECT_SOURCE_DIR}/tools/check_imports.sh $<TARGET_FILE:firmware>)
+# An image that the simulator loads afresh at each reset; `tables` holds its start tables.
+function(firmware_image name tables)
+    set(exports ${PROJECT_SOURCE_DIR}/cmake/firmware.map)
+    add_library(${name} MODULE
+        $<TARGET_OBJECTS:boot> $<TARGET_OBJECTS:libc> $<TARGET_OBJECTS:${tables}>)
+    set_target_properties(${name} PROPERTIES PREFIX "" LINKER_LANGUAGE CXX LINK_DEPENDS ${exports})
+    target_link_libraries(${name} PRIVATE boot libc ${tables} ${ARGN} kelmo_board)
+    target_link_options(${name} PRIVATE
+        LINKER:--version-script=${exports} LINKER:-z,defs LINKER:-z,now)
+    wrap_symbols(${name} PRIVATE ${KELMO_WRAPPED_HEAP} ${KELMO_WRAPPED_STDIO} ${KELMO_WRAPPED_EXITS})
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${PROJECT_SOURCE_DIR}/tools/check_imports.sh $<TARGET_FILE:${name}>)
+endfunction()
+
+firmware_image(firmware start_tables ${firmware_modules})
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

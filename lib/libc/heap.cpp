@@ -1,6 +1,5 @@
-/// Routes the allocators of C and C++ to the system heap.
+/// Routes the C library's allocator to the system heap.
 #include <cstring>
-#include <new>
 
 #include "lib/vesk/check.h"
 #include "lib/vesk/memmgr.h"
@@ -53,32 +52,3 @@ void __wrap__free_r(_reent*, void* pointer) {
 #endif
 
 } // extern "C"
-
-// Unlike `malloc(0)`, an empty array is valid.
-void* operator new(size_t size) {
-    return memmgr_heap_alloc(size ? size : 1);
-}
-
-void* operator new[](size_t size) {
-    return operator new(size);
-}
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return operator new(size);
-}
-
-void operator delete(void* pointer) noexcept {
-    memmgr_heap_free(pointer);
-}
-
-void operator delete(void* pointer, size_t) noexcept {
-    memmgr_heap_free(pointer);
-}
-
-void operator delete[](void* pointer) noexcept {
-    memmgr_heap_free(pointer);
-}
-
-void operator delete[](void* pointer, size_t) noexcept {
-    memmgr_heap_free(pointer);
-}

@@ -16,6 +16,9 @@ public:
     virtual void unload() = 0;
 };
 
+/// Builds the processor core and the backup SRAM, before any other part.
+void add_core();
+
 /// Powers the board and runs it until `quit`.
 void run(Image& image);
 void quit();

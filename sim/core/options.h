@@ -12,6 +12,8 @@ constexpr double kMaxSpeed = std::numeric_limits<double>::infinity();
 
 struct Options {
     std::string state = "state";
+    /// Empty for the image beside the simulator.
+    std::string firmware;
     /// Virtual seconds per real second. At 0, time moves only for calls to the panel port.
     double speed = 1;
     std::optional<uint64_t> seed;
@@ -19,6 +21,8 @@ struct Options {
 
     /// False in unit tests, where no part may open a host port or print to the terminal.
     bool attached = true;
+    /// Whether a firmware crash also prints its call stack, with source lines, to stderr.
+    bool backtraces = true;
 
     /// "emmc", "sd" or "none".
     std::string card = "emmc";

@@ -1,0 +1,128 @@
+"""A simulated device, driven from outside as a person or a program would drive the real one."""
+
+import http.client
+import json
+import os
+import pathlib
+import re
+import signal
+import subprocess
+import time
+import urllib.parse
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+BUILD = pathlib.Path(os.environ.get("KELMO_BUILD", ROOT / "build" / "release"))
+SIMULATOR = BUILD / "kelmo-sim"
+
+# Only a guard against hangs, so it is generous enough for a loaded machine under the sanitizers.
+REAL_TIMEOUT = 120
+
+PORT_OPTIONS = ["--panel-port", "--http-port", "--shell-port"]
+FREE_PORTS = [word for option in PORT_OPTIONS for word in (option, "0")]
+
+
+class PanelError(Exception):
+    """The panel port refused a call."""
+
+
+class Device:
+    """One simulator on free ports. At the default speed, time also moves between the calls."""
+
+    def __init__(self, folder, *options, speed=1, seed=1):
+        self.folder = pathlib.Path(folder)
+        self.options = ["--speed", str(speed), "--seed", str(seed), *map(str, options)]
+        self.expect_crash = False
+        self.process = None
+        self.ports = {}
+        self._stderr = self.folder.with_name(self.folder.name + ".stderr")
+
+    # The process
+
+    def start(self, boot=True):
+        ports_file = self.folder / "ports.json"
+        ports_file.unlink(missing_ok=True)
+        (self.folder / "console.log").unlink(missing_ok=True)
+        with self._stderr.open("ab") as stderr:
+            self.process = subprocess.Popen(
+                [SIMULATOR, "--state", self.folder, *FREE_PORTS, *self.options],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
+        deadline = time.monotonic() + REAL_TIMEOUT
+        while not ports_file.exists():
+            assert self.process.poll() is None and time.monotonic() < deadline, self.stderr()
+            time.sleep(0.002)
+        self.ports = json.loads(ports_file.read_text())
+        if boot:
+            self.wait_for_boot()
+        return self
+
+    def stop(self):
+        """Ends the simulator as Ctrl+C does, and returns its exit status."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGINT)
+        return self.process.wait(REAL_TIMEOUT)
+
+    def restart_simulator(self):
+        assert self.stop() == 0, self.stderr()
+        self.start()
+
+    def stderr(self):
+        return self._stderr.read_text(errors="replace")
+
+    # The panel port
+
+    def panel(self, method, path, body=None, **parameters):
+        """Returns the reply's JSON, or its bytes if it is something else."""
+        query = urllib.parse.urlencode(
+            {name: int(v) if isinstance(v, bool) else v for name, v in parameters.items()})
+        connection = http.client.HTTPConnection("127.0.0.1", self.ports["panel"], REAL_TIMEOUT)
+        connection.request(method, f"{path}?{query}", body, {"Connection": "close"})
+        response = connection.getresponse()
+        content = response.read()
+        if response.status != 200:
+            raise PanelError(f"{response.status} {content.decode()}")
+        is_json = response.headers["Content-Type"] == "application/json"
+        return json.loads(content) if is_json else content
+
+    def state(self):
+        return self.panel("GET", "/state")
+
+    def advance(self, ms):
+        """Runs `ms` of virtual time, and returns the time reached."""
+        return self.panel("POST", "/advance", ms=ms)["time_ms"]
+
+    def set(self, **switches):
+        self.panel("POST", "/set", **switches)
+
+    def power_cut(self):
+        boots = self.boots()
+        self.panel("POST", "/power-cut")
+        self.wait_for_boot(boots + 1)
+
+    # Waiting, in virtual time
+
+    def wait_until(self, condition, timeout_ms=10_000, step_ms=20):
+        """Returns the first true value of `condition()`."""
+        for _ in range(timeout_ms // step_ms + 1):
+            if value := condition():
+                return value
+            self.advance(step_ms)
+        raise AssertionError(f"still waiting after {timeout_ms} virtual ms")
+
+    def wait_for_log(self, text, count=1, **limits):
+        self.wait_until(lambda: self.console().count(text) >= count, **limits)
+
+    def boots(self):
+        return self.console().count("Startup complete")
+
+    def wait_for_boot(self, count=1):
+        self.wait_for_log("Startup complete", count)
+
+    # The console
+
+    def console_bytes(self):
+        log = self.folder / "console.log"
+        return log.read_bytes() if log.exists() else b""
+
+    def console(self):
+        """Everything since the simulator started, without colours."""
+        return re.sub(r"\x1b\[[0-9;]*m", "", self.console_bytes().decode(errors="replace"))
