@@ -93,7 +93,8 @@ uint16_t start_panel_server(uint16_t port) {
     });
 
     const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
-                      : server.bind_to_port("127.0.0.1", port) ? port : -1;
+                      : server.bind_to_port("127.0.0.1", port) ? port
+                                                               : -1;
     if (bound <= 0) throw std::runtime_error{"cannot listen on port " + std::to_string(port)};
     std::thread{[&server] { server.listen_after_bind(); }}.detach();
     return static_cast<uint16_t>(bound);

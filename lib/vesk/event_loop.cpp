@@ -15,7 +15,8 @@ bool stop_on_exit_signal(uint32_t signal, void*, void* loop) {
 }
 
 void run_pending(VeskEventLoop& loop) {
-    for (; !loop.pending_queue.empty(); loop.pending_queue.pop_front()) loop.pending_queue.front()();
+    for (; !loop.pending_queue.empty(); loop.pending_queue.pop_front())
+        loop.pending_queue.front()();
 }
 
 void deliver_custom_events(VeskEventLoopCustom& custom) {
@@ -113,7 +114,9 @@ void EventLoop::on_custom_event(std::function<void(uint32_t)> handler) {
 
 void EventLoop::set_tick(uint32_t interval, Action action) {
     tick_ = std::move(action);
-    const VeskEventLoopTickCallback run = [](void* self) { static_cast<EventLoop*>(self)->tick_(); };
+    const VeskEventLoopTickCallback run = [](void* self) {
+        static_cast<EventLoop*>(self)->tick_();
+    };
     vesk_event_loop_tick_set(loop_, interval, tick_ ? run : nullptr, this);
 }
 

@@ -131,9 +131,10 @@ VeskWait time_until_due(const VeskEventLoop& loop) {
 }
 
 LoopTimer::LoopTimer(VeskEventLoop* loop, VeskEventLoopTimerType type, std::function<void()> action)
-    : action_{std::move(action)},
-      timer_{vesk_event_loop_timer_alloc(
-          loop, [](void* self) { static_cast<LoopTimer*>(self)->action_(); }, type, this)} {}
+    : action_{std::move(action)}, timer_{vesk_event_loop_timer_alloc(
+                                      loop,
+                                      [](void* self) { static_cast<LoopTimer*>(self)->action_(); },
+                                      type, this)} {}
 
 bool LoopTimer::running() const {
     if (timer_->request == VeskEventLoopTimerRequestNone) return timer_->active;

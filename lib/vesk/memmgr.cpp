@@ -118,8 +118,9 @@ size_t memmgr_get_minimum_free_heap() {
 
 size_t memmgr_heap_get_max_free_block() {
     uint32_t largest = 0;
-    HeapAccess{}->for_each_free_block(
-        [&largest](const void*, uint32_t size) { largest = std::max(largest, size); });
+    HeapAccess {
+        } -> for_each_free_block(
+            [&largest](const void*, uint32_t size) { largest = std::max(largest, size); });
     return largest;
 }
 
@@ -153,11 +154,11 @@ size_t memmgr_pool_get_max_block() {
 }
 
 void memmgr_heap_enable_thread_trace(VeskThreadId thread_id) {
-    vesk_check(TraceAccess{}->try_emplace(thread_id).second);
+    vesk_check(TraceAccess {} -> try_emplace(thread_id).second);
 }
 
 void memmgr_heap_disable_thread_trace(VeskThreadId thread_id) {
-    vesk_check(TraceAccess{}->erase(thread_id) == 1);
+    vesk_check(TraceAccess {} -> erase(thread_id) == 1);
 }
 
 size_t memmgr_heap_get_thread_memory(VeskThreadId thread_id) {

@@ -259,15 +259,15 @@ bool vesk_thread_signal(const VeskThread* thread, uint32_t signal, void* arg) {
 void vesk_thread_start(VeskThread* thread) {
     vesk_check(stopped(thread).callback && thread->stack_size > 0);
     set_state(*thread, VeskThreadStateStarting);
-    kernel::create(thread->container,
-                   {
-                       .name = thread->name ? thread->name->c_str() : "",
-                       .entry = thread_body,
-                       .argument = thread,
-                       .priority = thread->priority,
-                       .stack = {static_cast<std::byte*>(thread->stack_buffer.get()),
-                                 thread->stack_size},
-                   });
+    kernel::create(
+        thread->container,
+        {
+            .name = thread->name ? thread->name->c_str() : "",
+            .entry = thread_body,
+            .argument = thread,
+            .priority = thread->priority,
+            .stack = {static_cast<std::byte*>(thread->stack_buffer.get()), thread->stack_size},
+        });
 }
 
 bool vesk_thread_join(VeskThread* thread) {

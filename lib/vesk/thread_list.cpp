@@ -39,7 +39,8 @@ void update(VeskThreadListItem& item, kernel::Task& task, const VeskThreadList& 
     item.pass = list.pass;
 
     // An absurd share means that a counter wrapped, or that another thread has this address now.
-    const float percent = 100 * list.share_of_interval(item.counter_current - item.counter_previous);
+    const float percent =
+        100 * list.share_of_interval(item.counter_current - item.counter_previous);
     item.cpu = item.counter_previous && item.counter_current && percent <= 200 ? percent : 0;
 }
 

@@ -23,8 +23,8 @@ void Console::flush() {
     if (line_.empty()) return;
     // Opened this late so that a start which fails leaves the last run's log alone.
     if (file_ < 0)
-        file_ = open(state_path("console.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                     0666);
+        file_ =
+            open(state_path("console.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     (void)!::write(file_, line_.data(), line_.size());
 
     // A reader that has stalled loses lines; the file has them all.

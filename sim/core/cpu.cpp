@@ -167,7 +167,8 @@ Access::Access(Time cost) {
 Access::Access(Polling) {
     if (!open_access()) return;
     if (core.spin.polls++ == 0) core.spin.start = now();
-    const Time skip = std::min({(now() - core.spin.start) / 32, kMaxPollCost, next_event() - now()});
+    const Time skip =
+        std::min({(now() - core.spin.start) / 32, kMaxPollCost, next_event() - now()});
     spend(std::max(kPollCost, core.spin.polls > 64 ? skip : 0));
 }
 

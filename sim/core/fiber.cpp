@@ -53,9 +53,8 @@ void arrive(boost_context::transfer_t transfer) {
     previous.resume_point = transfer.fctx;
 #ifdef __SANITIZE_ADDRESS__
     // Also how the bounds of the host's stack become known.
-    __sanitizer_finish_switch_fiber(running->sanitizer_state,
-                                    reinterpret_cast<const void**>(&previous.bottom),
-                                    &previous.size);
+    __sanitizer_finish_switch_fiber(
+        running->sanitizer_state, reinterpret_cast<const void**>(&previous.bottom), &previous.size);
 #endif
 }
 

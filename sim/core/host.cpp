@@ -43,7 +43,8 @@ struct Pace {
     Time wait_for(Time target, Time real) const {
         if (target <= at(real)) return 0;
         if (speed == 0 || target == kNever) return kNever;
-        return static_cast<Time>(std::min(static_cast<double>(target - at(real)) / speed, 1e18)) + 1;
+        return static_cast<Time>(std::min(static_cast<double>(target - at(real)) / speed, 1e18)) +
+               1;
     }
 };
 

@@ -219,8 +219,8 @@ void in_interrupt(const std::function<void()>& action) {
     // A timer that the firmware does not use.
     constexpr int kLptim4Line = 110;
     const auto run = [](void* context) { (*static_cast<const std::function<void()>*>(context))(); };
-    vesk_hal_interrupt_set_isr(VeskHalInterruptIdLPTIM4, run, const_cast<void*>(
-                                   static_cast<const void*>(&action)));
+    vesk_hal_interrupt_set_isr(VeskHalInterruptIdLPTIM4, run,
+                               const_cast<void*>(static_cast<const void*>(&action)));
     {
         const sim::Access access;
         sim::cpu::pend_interrupt(kLptim4Line);

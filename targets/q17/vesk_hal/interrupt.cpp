@@ -103,9 +103,10 @@ void vesk_hal_interrupt_set_isr_ex(VeskHalInterruptId index, VeskHalInterruptPri
 }
 
 void vesk_hal_interrupt_set_isr(VeskHalInterruptId index, VeskHalInterruptISR isr, void* context) {
-    vesk_hal_interrupt_set_isr_ex(
-        index, kernel::running() ? VeskHalInterruptPriorityNormal : VeskHalInterruptPriorityZoreZada,
-        isr, context);
+    vesk_hal_interrupt_set_isr_ex(index,
+                                  kernel::running() ? VeskHalInterruptPriorityNormal
+                                                    : VeskHalInterruptPriorityZoreZada,
+                                  isr, context);
 }
 
 void vesk_hal_interrupt_set_vector(int16_t line, void (*handler)()) {
@@ -118,7 +119,14 @@ uint32_t vesk_hal_interrupt_get_time_in_isr_total() {
 }
 
 void vesk_hal_interrupt_dispatch(uint32_t exception_number) {
-    enum Exception : uint32_t { Nmi = 2, HardFault, MemManage, BusFault, UsageFault, DebugMon = 12 };
+    enum Exception : uint32_t {
+        Nmi = 2,
+        HardFault,
+        MemManage,
+        BusFault,
+        UsageFault,
+        DebugMon = 12
+    };
 
     switch (exception_number) {
     case nvic::exception_number(nvic::kPendSv): return kernel::on_switch();

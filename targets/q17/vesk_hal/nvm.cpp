@@ -6,6 +6,7 @@
 #include "lib/vesk/check.h"
 #include "lib/vesk/log.h"
 #include "platform/memory.h"
+#include "vesk_hal/bus.h"
 #include "vesk_hal/cortex.h"
 
 namespace memory = platform::memory;
@@ -58,6 +59,7 @@ void vesk_hal_nvm_migrate(uint32_t source_version) {
 }
 
 void open_backup_domain() {
+    vesk_hal_bus_enable(VeskHalBusPWR);
     memory::allow_backup_writes();
     while (!memory::backup_writes_allowed()) {
     }
