@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 
 #include <future>
+#include <utility>
 
 #include "sim/core/host.h"
 #include "sim/core/panel.h"

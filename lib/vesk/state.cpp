@@ -14,7 +14,7 @@ struct VeskStateSub {
 struct VeskState {
     size_t item_size;
     std::unique_ptr<std::byte[]> item;
-    vesk::Mutex mutex;
+    vesk::Mutex mutex{VeskMutexTypeNormal};
     /// Oldest first.
     kernel::List<VeskStateSub> sub_list;
 };
