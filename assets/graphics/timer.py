@@ -76,9 +76,10 @@ def overview(t):
     for x, tone, start in ((0, WORK, 0), (37, REST, 1000)):
         lit = ease(ramp(milliseconds - start, 0, 250) * ramp(milliseconds - start, 1250, 1000))
         half = canvas.box(x, 0, 35, 16, radius=2.5)
-        canvas.glow(tone.main, half * (0.08 + 0.3 * lit) * ramp(canvas.y, -2, 16) ** 2)
-        length = 35 * ramp(milliseconds - start, 0, 1000)
-        canvas.paint(tone.main, half * canvas.box(x, 15, length, 1) * (0.4 + 0.6 * lit))
+        spread = ramp(
+            24 * ease_out(ramp(milliseconds - start, 0, 600)) - np.abs(canvas.x - x - 17.5), 0, 6
+        )
+        canvas.glow(tone.main, half * (0.12 + 0.38 * lit * spread) * ramp(canvas.y, -2, 16) ** 2)
     return canvas
 
 
