@@ -1,7 +1,6 @@
 """The card holds what the firmware asks of it. assets/assets_test.cpp decodes the same files."""
 
 import json
-import os
 import re
 import ssl
 import struct
@@ -10,8 +9,8 @@ from pathlib import Path
 
 import numpy as np
 import pytest
+from device import BUILD, ROOT
 
-REPOSITORY = Path(__file__).resolve().parents[2]
 ASSET_NAME = re.compile(r"[\w/]*\w\.(image|anim|font|snd|bat_cal|pem)")
 COMMENT_OR_LITERAL = re.compile(
     r"""//.*|/\*[\s\S]*?\*/|'(?:\\.|[^'\\])'|((?:"(?:\\.|[^"\\\n])*"\s*)+)"""
@@ -32,14 +31,14 @@ SECTIONS = {
 @pytest.fixture(scope="module")
 def card():
     """The content of every file of a new card, by its path on the device."""
-    root = Path(os.environ.get("KELMO_BUILD", REPOSITORY / "build/release")) / "card_root"
+    root = BUILD / "card_root"
     return {f"/{f.relative_to(root)}": f.read_bytes() for f in root.rglob("*") if f.is_file()}
 
 
 def named_assets():
     """Every string literal of the firmware that ends like an asset, with the file it stands in."""
     for folder in ("applications", "lib", "targets"):
-        for source in (REPOSITORY / folder).rglob("*"):
+        for source in (ROOT / folder).rglob("*"):
             if source.suffix not in (".cpp", ".h") or source.stem.endswith("_test"):
                 continue
             code = re.sub(
@@ -48,7 +47,7 @@ def named_assets():
             for literals in COMMENT_OR_LITERAL.findall(code):
                 text = re.sub(r'"\s*"', "", literals).strip().strip('"')
                 if ASSET_NAME.fullmatch(text):
-                    yield source.relative_to(REPOSITORY), text
+                    yield source.relative_to(ROOT), text
 
 
 def section_names(animation):
