@@ -48,6 +48,8 @@ void declare_options(CLI::App& app) {
         ->type_name("N");
     app.add_option("--first-tick", chosen.first_tick, "Where the 32-bit tick count starts")
         ->type_name("N");
+    app.add_option("--card", chosen.card, "The kind of storage card")
+        ->check(CLI::IsMember({"emmc", "sd", "none"}));
     app.add_option("--firmware", chosen.firmware, "Another firmware image to run")
         ->check(CLI::ExistingFile);
 

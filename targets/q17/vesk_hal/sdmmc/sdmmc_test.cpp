@@ -1,5 +1,6 @@
 #include "vesk_hal/sdmmc.h"
 
+#include <cstring>
 #include <numeric>
 #include <vector>
 
