@@ -231,27 +231,27 @@ FIRMWARE_TEST(Storage, AMoveKeepsItsDataWhicheverTransferFails) {
     storage = test::start_storage();
     auto& card = sim::get<sim::Card>();
     const std::string content = pattern(20000);
+    const char* const source = "/ext/t/source";
+    const char* const target = "/ext/t/target";
     for (unsigned good_transfers = 0;; ++good_transfers) {
         SCOPED_TRACE(good_transfers);
-        const std::string folder = "/ext/" + std::to_string(good_transfers);
-        const std::string source = folder + "/source";
-        const std::string target = folder + "/target";
+        ASSERT_TRUE(storage_simply_remove_recursive(storage, "/ext/t"));
         put(source, content);
         put(target, "old");
 
         card.set_fault(sim::Card::Fault::Crc, good_transfers);
-        const FS_Error error = storage_common_rename(storage, source.c_str(), target.c_str());
+        const FS_Error error = storage_common_rename(storage, source, target);
         card.set_fault(sim::Card::Fault::None);
         if (vesk_hal_sd_alive()) {
             EXPECT_EQ(error, FSE_OK);
             break;
         }
         EXPECT_NE(error, FSE_OK);
-        EXPECT_EQ(storage_common_stat(storage, source.c_str(), nullptr), FSE_NOT_READY);
+        EXPECT_EQ(storage_common_stat(storage, source, nullptr), FSE_NOT_READY);
 
         ASSERT_EQ(vesk_hal_sdmmc_init_card(), VeskHalSdErrorNone);
         ASSERT_EQ(storage_sd_mount(storage, "/ext"), FSE_OK);
-        EXPECT_TRUE(get(source.c_str()) == content || get(target.c_str()) == content);
+        EXPECT_TRUE(get(source) == content || get(target) == content);
     }
 }
 

@@ -1,4 +1,5 @@
 /// What starts at boot, in this order.
+#include "applications/services/storage/storage_service.h"
 #include "lib/korvel/korvel.h"
 
 namespace {
@@ -9,7 +10,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     // log_storage
 
-    // storage
+    {storage_srv, "StorageSrv", "storage", 8192},
 
     // usb_srv
 
