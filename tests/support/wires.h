@@ -1,4 +1,4 @@
-/// Probes on the board's wires, for unit tests. Each records for the rest of the test.
+/// For unit tests: the board's switches, and probes that record its wires for the rest of the test.
 #pragma once
 
 #include <memory>
@@ -11,6 +11,9 @@
 #include "sim/mcu/i2c.h"
 
 namespace test {
+
+/// Flips the panel's switches, as in `set("usb=0&lux=50")`, without waiting for them to settle.
+void set(std::string_view switches);
 
 template <class T>
 class Probe {

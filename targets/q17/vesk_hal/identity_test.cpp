@@ -5,6 +5,7 @@
 #include "lib/version/version.h"
 #include "platform/flash.h"
 #include "tests/support/firmware_test.h"
+#include "tests/support/wires.h"
 #include "vesk_hal/info.h"
 #include "vesk_hal/version.h"
 

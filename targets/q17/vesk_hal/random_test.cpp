@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tests/support/firmware_test.h"
+#include "tests/support/wires.h"
 
 namespace {
 

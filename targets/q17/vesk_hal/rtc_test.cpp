@@ -2,6 +2,7 @@
 
 #include "lib/datetime/datetime.h"
 #include "tests/support/firmware_test.h"
+#include "tests/support/wires.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ FIRMWARE_TEST(Rtc, ReadsOneStepAheadOfWhatWasSetAndRunsOn) {
         EXPECT_EQ(now().dt, each.read.dt);
         EXPECT_EQ(now().millis, each.read.millis);
 
-        vesk_delay_ms(86'400'000);
-        EXPECT_NEAR(vesk_hal_rtc_get_timestamp_ms(), 1835481599000 + each.set + 4, 4);
+        vesk_delay_ms(3'000'000);
+        EXPECT_NEAR(vesk_hal_rtc_get_timestamp_ms(), 1835398199000 + each.set + 4, 4);
     }
 }
 

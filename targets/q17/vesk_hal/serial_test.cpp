@@ -23,6 +23,9 @@ struct Link {
 
     Link(VeskHalSerialId id, uint32_t baud_rate)
         : port{vesk_hal_serial_control_acquire(id)}, peer{sim::serial_line(static_cast<Instance>(id))} {
+        // The interrupt must not allocate.
+        received.reserve(1000);
+        events.reserve(1000);
         vesk_hal_serial_init(port, baud_rate);
         peer.set_peer_baud_rate(baud_rate);
         peer.on_receive([text = heard](ByteView bytes) { *text += text_view(bytes); });
@@ -97,7 +100,8 @@ FIRMWARE_TEST(Serial, InterruptsReportEachByteAndEachError) {
     link.peer.send(byte_view(text));
     vesk_delay_ms(50);
     EXPECT_EQ(link.received, text);
-    EXPECT_EQ(std::exchange(link.events, {}), std::vector<unsigned>(1000, VeskHalSerialRxEventData));
+    EXPECT_EQ(link.events, std::vector<unsigned>(1000, VeskHalSerialRxEventData));
+    link.events.clear();
 
     link.peer.set_peer_baud_rate(115200);
     link.peer.send(byte_view("?"));
