@@ -15,11 +15,11 @@ constexpr uint32_t kTimeoutMs = 50;
 constexpr uint8_t kCommand = 0x80;
 
 enum Register : uint8_t {
-    kControl = 0x00,
-    kTiming = 0x01,
-    kGain = 0x07,
-    kData0 = 0x14,
-    kData1 = 0x16,
+    Bh1730RegControl = 0x00,
+    Bh1730RegTiming = 0x01,
+    Bh1730RegGain = 0x07,
+    Bh1730RegData0 = 0x14,
+    Bh1730RegData1 = 0x16,
 };
 
 constexpr uint8_t kControlPower = 1U << 0;
@@ -58,15 +58,15 @@ bool read(const VeskHalI2cBusHandle* handle, uint8_t reg, std::span<uint8_t> byt
 
 bool bh1730_init(const VeskHalI2cBusHandle* handle) {
     const VeskHalI2cGuard bus{handle};
-    return write(handle, kControl, kControlPower | kControlAdcEnable) &&
-           write(handle, kTiming, kIntegrationCycles) && write(handle, kGain, kGainTimes1);
+    return write(handle, Bh1730RegControl, kControlPower | kControlAdcEnable) &&
+           write(handle, Bh1730RegTiming, kIntegrationCycles) && write(handle, Bh1730RegGain, kGainTimes1);
 }
 
 bool bh1730_sleep_mode(const VeskHalI2cBusHandle* handle, bool sleep) {
     const VeskHalI2cGuard bus{handle};
     uint8_t control = 0;
-    return read(handle, kControl, {&control, 1}) &&
-           write(handle, kControl, sleep ? control & ~kControlPower : control | kControlPower);
+    return read(handle, Bh1730RegControl, {&control, 1}) &&
+           write(handle, Bh1730RegControl, sleep ? control & ~kControlPower : control | kControlPower);
 }
 
 bool bh1730_read_raw_data(const VeskHalI2cBusHandle* handle, uint16_t* value, uint8_t reg) {
@@ -79,11 +79,11 @@ bool bh1730_read_raw_data(const VeskHalI2cBusHandle* handle, uint16_t* value, ui
 }
 
 bool bh1730_read_raw_data0(const VeskHalI2cBusHandle* handle, uint16_t* value) {
-    return bh1730_read_raw_data(handle, value, kData0);
+    return bh1730_read_raw_data(handle, value, Bh1730RegData0);
 }
 
 bool bh1730_read_raw_data1(const VeskHalI2cBusHandle* handle, uint16_t* value) {
-    return bh1730_read_raw_data(handle, value, kData1);
+    return bh1730_read_raw_data(handle, value, Bh1730RegData1);
 }
 
 bool bh1730_read_lux(const VeskHalI2cBusHandle* handle, float* lux) {
@@ -91,7 +91,7 @@ bool bh1730_read_lux(const VeskHalI2cBusHandle* handle, float* lux) {
     const VeskHalI2cGuard bus{handle};
     // One transfer, so that both counts come from the same measurement.
     uint8_t bytes[4];
-    if (!read(handle, kData0, bytes)) return false;
+    if (!read(handle, Bh1730RegData0, bytes)) return false;
     ByteReader counts{bytes};
     const uint16_t data0 = counts.u16();
     const uint16_t data1 = counts.u16();

@@ -13,28 +13,28 @@ constexpr unsigned kPartNumber = 3;
 
 /// Registers of two bytes have the high one first.
 enum Register : uint8_t {
-    kChargeVoltageLimit = 0x01,
-    kChargeCurrentLimit = 0x03,
-    kInputCurrentLimit = 0x06,
-    kTerminationControl = 0x09,
-    kChargerControl0 = 0x0F,
-    kChargerControl1 = 0x10,
-    kChargerControl2 = 0x11,
-    kChargerControl3 = 0x12,
-    kChargerControl5 = 0x14,
-    kNtcControl0 = 0x17,
-    kNtcControl1 = 0x18,
-    kChargerStatus0 = 0x1B,
-    kFaultStatus0 = 0x20,
-    kChargerFlag0 = 0x22,
-    kChargerMask0 = 0x28,
-    kChargerMask1 = 0x29,
-    kChargerMask2 = 0x2A,
-    kChargerMask3 = 0x2B,
-    kAdcControl = 0x2E,
-    kIbusAdc = 0x31, ///< Followed by IBAT and VBUS.
-    kVbatAdc = 0x3B, ///< Followed by VSYS, TS and TDIE.
-    kPartInformation = 0x48,
+    Bq25798Reg01ChargeVoltageLimit = 0x01,
+    Bq25798Reg03ChargeCurrentLimit = 0x03,
+    Bq25798Reg06InputCurrentLimit = 0x06,
+    Bq25798Reg09TerminationControl = 0x09,
+    Bq25798Reg0FChargerControl0 = 0x0F,
+    Bq25798Reg10ChargerControl1 = 0x10,
+    Bq25798Reg11ChargerControl2 = 0x11,
+    Bq25798Reg12ChargerControl3 = 0x12,
+    Bq25798Reg14ChargerControl5 = 0x14,
+    Bq25798Reg17NtcControl0 = 0x17,
+    Bq25798Reg18NtcControl1 = 0x18,
+    Bq25798Reg1BChargerStatus0 = 0x1B,
+    Bq25798Reg20FaultStatus0 = 0x20,
+    Bq25798Reg22ChargerFlag0 = 0x22,
+    Bq25798Reg28ChargerMask0 = 0x28,
+    Bq25798Reg29ChargerMask1 = 0x29,
+    Bq25798Reg2AChargerMask2 = 0x2A,
+    Bq25798Reg2BChargerMask3 = 0x2B,
+    Bq25798Reg2EADCControl = 0x2E,
+    Bq25798Reg31IbusAdc = 0x31, ///< Followed by IBAT and VBUS.
+    Bq25798Reg3BVbatAdc = 0x3B, ///< Followed by VSYS, TS and TDIE.
+    Bq25798Reg48PartInformation = 0x48,
 };
 
 // Fields, under their names in the data sheet.
@@ -93,51 +93,51 @@ bool bq25798_write_reg_16(const VeskHalI2cBusHandle* handle, uint8_t reg, uint16
 
 bool bq25798_init(const VeskHalI2cBusHandle* handle) {
     uint8_t information = 0;
-    const bool answered = bq25798_read_reg_8(handle, kPartInformation, &information);
+    const bool answered = bq25798_read_reg_8(handle, Bq25798Reg48PartInformation, &information);
     const unsigned part_number = information >> 3 & 7U;
     VESK_LOG_I(TAG, "ret: %u pn: %u rev: %u", answered, part_number, information & 7U);
     return answered && part_number == kPartNumber;
 }
 
 bool bq25798_reset(const VeskHalI2cBusHandle* handle) {
-    return bq25798_write_reg_8(handle, kTerminationControl, REG_RST);
+    return bq25798_write_reg_8(handle, Bq25798Reg09TerminationControl, REG_RST);
 }
 
 bool bq25798_set_cfg(const VeskHalI2cBusHandle* handle) {
     // The watchdog would undo all of this whenever the system is off for a while.
-    bool ok = modify(handle, kChargerControl1, WATCHDOG, WD_RST);
-    ok &= bq25798_write_reg_8(handle, kChargerMask0, kMaskAllButVbus);
-    for (const Register reg : {kChargerMask1, kChargerMask2, kChargerMask3}) {
+    bool ok = modify(handle, Bq25798Reg10ChargerControl1, WATCHDOG, WD_RST);
+    ok &= bq25798_write_reg_8(handle, Bq25798Reg28ChargerMask0, kMaskAllButVbus);
+    for (const Register reg : {Bq25798Reg29ChargerMask1, Bq25798Reg2AChargerMask2, Bq25798Reg2BChargerMask3}) {
         ok &= bq25798_write_reg_8(handle, reg, kMaskAll);
     }
     ok &= bq25798_adc_enable(handle, true);
-    ok &= bq25798_write_reg_8(handle, kChargerControl2, 0);
-    ok &= modify(handle, kChargerControl3, 0, PFM_FWD_DIS);
-    ok &= modify(handle, kChargerControl5, EN_EXTILIM, EN_IBAT | SFET_PRESENT);
-    ok &= bq25798_write_reg_8(handle, kNtcControl0, kJeitaLimits);
-    ok &= bq25798_write_reg_8(handle, kNtcControl1, kJeitaThresholds);
+    ok &= bq25798_write_reg_8(handle, Bq25798Reg11ChargerControl2, 0);
+    ok &= modify(handle, Bq25798Reg12ChargerControl3, 0, PFM_FWD_DIS);
+    ok &= modify(handle, Bq25798Reg14ChargerControl5, EN_EXTILIM, EN_IBAT | SFET_PRESENT);
+    ok &= bq25798_write_reg_8(handle, Bq25798Reg17NtcControl0, kJeitaLimits);
+    ok &= bq25798_write_reg_8(handle, Bq25798Reg18NtcControl1, kJeitaThresholds);
     ok &= bq25798_set_input_current_limit(handle, kDefaultInputLimitMa);
     return ok;
 }
 
 bool bq25798_adc_enable(const VeskHalI2cBusHandle* handle, bool enable) {
-    return bq25798_write_reg_8(handle, kAdcControl, enable ? ADC_EN : 0);
+    return bq25798_write_reg_8(handle, Bq25798Reg2EADCControl, enable ? ADC_EN : 0);
 }
 
 bool bq25798_get_charger_status(const VeskHalI2cBusHandle* handle, Bq25798ChargerStatus* status) {
     vesk_check(status);
-    return bq25798_read_mem(handle, kChargerStatus0, status->data.data(), status->data.size());
+    return bq25798_read_mem(handle, Bq25798Reg1BChargerStatus0, status->data.data(), status->data.size());
 }
 
 bool bq25798_get_charger_fault(const VeskHalI2cBusHandle* handle, Bq25798ChargerFault* fault) {
     vesk_check(fault);
-    return bq25798_read_mem(handle, kFaultStatus0, fault->data.data(), fault->data.size());
+    return bq25798_read_mem(handle, Bq25798Reg20FaultStatus0, fault->data.data(), fault->data.size());
 }
 
 bool bq25798_get_charger_irq_flags(const VeskHalI2cBusHandle* handle, uint32_t* flags) {
     vesk_check(flags);
     uint8_t bytes[4] = {};
-    const bool answered = bq25798_read_mem(handle, kChargerFlag0, bytes, sizeof bytes);
+    const bool answered = bq25798_read_mem(handle, Bq25798Reg22ChargerFlag0, bytes, sizeof bytes);
     *flags = ByteReader{bytes}.u32();
     return answered;
 }
@@ -148,14 +148,14 @@ bool bq25798_get_adc_values(const VeskHalI2cBusHandle* handle, Bq25798AdcValues*
     vesk_check(values);
 
     uint8_t input_bytes[6];
-    if (!bq25798_read_mem(handle, kIbusAdc, input_bytes, sizeof input_bytes)) return false;
+    if (!bq25798_read_mem(handle, Bq25798Reg31IbusAdc, input_bytes, sizeof input_bytes)) return false;
     ByteReader input{input_bytes};
     values->usb_i = input.u16_be();
     values->bat_i = static_cast<int16_t>(input.u16_be());
     values->usb_v = input.u16_be();
 
     uint8_t system_bytes[8];
-    if (!bq25798_read_mem(handle, kVbatAdc, system_bytes, sizeof system_bytes)) return false;
+    if (!bq25798_read_mem(handle, Bq25798Reg3BVbatAdc, system_bytes, sizeof system_bytes)) return false;
     ByteReader system{system_bytes};
     values->bat_v = system.u16_be();
     values->sys_v = system.u16_be();
@@ -165,31 +165,31 @@ bool bq25798_get_adc_values(const VeskHalI2cBusHandle* handle, Bq25798AdcValues*
 }
 
 bool bq25798_set_input_current_limit(const VeskHalI2cBusHandle* handle, uint32_t milliamps) {
-    return set_limit(handle, kInputCurrentLimit, milliamps, 3300);
+    return set_limit(handle, Bq25798Reg06InputCurrentLimit, milliamps, 3300);
 }
 
 bool bq25798_set_charge_current_limit(const VeskHalI2cBusHandle* handle, uint32_t milliamps) {
-    return set_limit(handle, kChargeCurrentLimit, milliamps, 5000);
+    return set_limit(handle, Bq25798Reg03ChargeCurrentLimit, milliamps, 5000);
 }
 
 bool bq25798_set_charge_voltage_limit(const VeskHalI2cBusHandle* handle, uint32_t millivolts) {
-    return set_limit(handle, kChargeVoltageLimit, millivolts, 4200);
+    return set_limit(handle, Bq25798Reg01ChargeVoltageLimit, millivolts, 4200);
 }
 
 bool bq25798_charge_enable(const VeskHalI2cBusHandle* handle, bool enable) {
-    return modify(handle, kChargerControl0, EN_CHG, enable ? EN_CHG : 0);
+    return modify(handle, Bq25798Reg0FChargerControl0, EN_CHG, enable ? EN_CHG : 0);
 }
 
 bool bq25798_is_charge_enabled(const VeskHalI2cBusHandle* handle) {
     uint8_t control = 0;
-    return bq25798_read_reg_8(handle, kChargerControl0, &control) && (control & EN_CHG);
+    return bq25798_read_reg_8(handle, Bq25798Reg0FChargerControl0, &control) && (control & EN_CHG);
 }
 
 void bq25798_power_switch(const VeskHalI2cBusHandle* handle, Bq25798PowerSwitch mode) {
     vesk_check(mode <= Bq25798PowerReset);
     // Switching off must go ahead even if the read fails, and 0 is what we configured.
     uint8_t control = 0;
-    bq25798_read_reg_8(handle, kChargerControl2, &control);
-    bq25798_write_reg_8(handle, kChargerControl2,
+    bq25798_read_reg_8(handle, Bq25798Reg11ChargerControl2, &control);
+    bq25798_write_reg_8(handle, Bq25798Reg11ChargerControl2,
                         static_cast<uint8_t>((control & ~SDRV_CTRL) | mode << 1 | SDRV_DLY));
 }
