@@ -7,12 +7,13 @@ def hardware_log(device):
     """The hardware layer's lines of the latest start, without their ticks."""
     lines = re.findall(r"(\[.\]\[VeskHal\w+\] .*?)\r", device.console())
     last_start = max(i for i, line in enumerate(lines) if line == "[I][VeskHalNvm] Init OK")
-    return [line for line in lines[last_start:] if "VeskHalSd" not in line]
+    return lines[last_start:]
 
 
 def test_the_hardware_comes_up_in_order(device):
     assert hardware_log(device) == [
         "[I][VeskHalNvm] Init OK",
+        "[I][VeskHalSDMMC] Init OK",
         "[I][VeskHalRtc] Init OK",
         "[I][VeskHalInterrupt] Init OK",
         "[I][VeskHalSpiConfig] Init OK",
