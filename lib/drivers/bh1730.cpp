@@ -59,14 +59,16 @@ bool read(const VeskHalI2cBusHandle* handle, uint8_t reg, std::span<uint8_t> byt
 bool bh1730_init(const VeskHalI2cBusHandle* handle) {
     const VeskHalI2cGuard bus{handle};
     return write(handle, Bh1730RegControl, kControlPower | kControlAdcEnable) &&
-           write(handle, Bh1730RegTiming, kIntegrationCycles) && write(handle, Bh1730RegGain, kGainTimes1);
+           write(handle, Bh1730RegTiming, kIntegrationCycles) &&
+           write(handle, Bh1730RegGain, kGainTimes1);
 }
 
 bool bh1730_sleep_mode(const VeskHalI2cBusHandle* handle, bool sleep) {
     const VeskHalI2cGuard bus{handle};
     uint8_t control = 0;
     return read(handle, Bh1730RegControl, {&control, 1}) &&
-           write(handle, Bh1730RegControl, sleep ? control & ~kControlPower : control | kControlPower);
+           write(handle, Bh1730RegControl,
+                 sleep ? control & ~kControlPower : control | kControlPower);
 }
 
 bool bh1730_read_raw_data(const VeskHalI2cBusHandle* handle, uint16_t* value, uint8_t reg) {

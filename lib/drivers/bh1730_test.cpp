@@ -16,7 +16,7 @@ TEST(Bh1730, WeighsTheCountsByTheKindOfLight) {
         uint16_t data0;
         uint16_t data1;
         double lux;
-    } cases[] = {{0, 0, 0},          {1000, 100, 1017.0}, {1000, 260, 571.8}, {1000, 550, 320.3},
+    } cases[] = {{0, 0, 0},           {1000, 100, 1017.0}, {1000, 260, 571.8}, {1000, 550, 320.3},
                  {1000, 1090, 134.3}, {1000, 2129, 0},     {100, 300, 0}};
     for (const auto& each : cases) {
         EXPECT_NEAR(bh1730_counts_to_lux(each.data0, each.data1), each.lux, 0.1) << each.data1;
@@ -36,7 +36,8 @@ FIRMWARE_TEST(Bh1730, MeasuresUnlessItIsAsleep) {
     };
     EXPECT_NEAR(lux_under("1017"), 1017, 0.1);
     uint16_t count = 0;
-    EXPECT_TRUE(vesk_hal_light_sensor_read_raw(kBus, VeskHalLightSensorLightWavelength840nm, &count));
+    EXPECT_TRUE(
+        vesk_hal_light_sensor_read_raw(kBus, VeskHalLightSensorLightWavelength840nm, &count));
     EXPECT_EQ(count, 100);
 
     ASSERT_TRUE(vesk_hal_light_sensor_sleep(kBus, true));

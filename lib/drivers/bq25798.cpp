@@ -107,7 +107,8 @@ bool bq25798_set_cfg(const VeskHalI2cBusHandle* handle) {
     // The watchdog would undo all of this whenever the system is off for a while.
     bool ok = modify(handle, Bq25798Reg10ChargerControl1, WATCHDOG, WD_RST);
     ok &= bq25798_write_reg_8(handle, Bq25798Reg28ChargerMask0, kMaskAllButVbus);
-    for (const Register reg : {Bq25798Reg29ChargerMask1, Bq25798Reg2AChargerMask2, Bq25798Reg2BChargerMask3}) {
+    for (const Register reg :
+         {Bq25798Reg29ChargerMask1, Bq25798Reg2AChargerMask2, Bq25798Reg2BChargerMask3}) {
         ok &= bq25798_write_reg_8(handle, reg, kMaskAll);
     }
     ok &= bq25798_adc_enable(handle, true);
@@ -126,12 +127,14 @@ bool bq25798_adc_enable(const VeskHalI2cBusHandle* handle, bool enable) {
 
 bool bq25798_get_charger_status(const VeskHalI2cBusHandle* handle, Bq25798ChargerStatus* status) {
     vesk_check(status);
-    return bq25798_read_mem(handle, Bq25798Reg1BChargerStatus0, status->data.data(), status->data.size());
+    return bq25798_read_mem(handle, Bq25798Reg1BChargerStatus0, status->data.data(),
+                            status->data.size());
 }
 
 bool bq25798_get_charger_fault(const VeskHalI2cBusHandle* handle, Bq25798ChargerFault* fault) {
     vesk_check(fault);
-    return bq25798_read_mem(handle, Bq25798Reg20FaultStatus0, fault->data.data(), fault->data.size());
+    return bq25798_read_mem(handle, Bq25798Reg20FaultStatus0, fault->data.data(),
+                            fault->data.size());
 }
 
 bool bq25798_get_charger_irq_flags(const VeskHalI2cBusHandle* handle, uint32_t* flags) {
@@ -148,14 +151,16 @@ bool bq25798_get_adc_values(const VeskHalI2cBusHandle* handle, Bq25798AdcValues*
     vesk_check(values);
 
     uint8_t input_bytes[6];
-    if (!bq25798_read_mem(handle, Bq25798Reg31IbusAdc, input_bytes, sizeof input_bytes)) return false;
+    if (!bq25798_read_mem(handle, Bq25798Reg31IbusAdc, input_bytes, sizeof input_bytes))
+        return false;
     ByteReader input{input_bytes};
     values->usb_i = input.u16_be();
     values->bat_i = static_cast<int16_t>(input.u16_be());
     values->usb_v = input.u16_be();
 
     uint8_t system_bytes[8];
-    if (!bq25798_read_mem(handle, Bq25798Reg3BVbatAdc, system_bytes, sizeof system_bytes)) return false;
+    if (!bq25798_read_mem(handle, Bq25798Reg3BVbatAdc, system_bytes, sizeof system_bytes))
+        return false;
     ByteReader system{system_bytes};
     values->bat_v = system.u16_be();
     values->sys_v = system.u16_be();

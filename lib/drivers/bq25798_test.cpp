@@ -59,10 +59,10 @@ FIRMWARE_TEST(Bq25798, AFailedReadOverwritesNothingButStillSwitchesOff) {
 
     EXPECT_FALSE(bq25798_set_cfg(kBus));
     bq25798_power_switch(kBus, Bq25798PowerOff);
-    EXPECT_EQ(writes(wire.take()),
-              (Lines{"S D6 28 FE P", "S D6 29 FF P", "S D6 2A FF P", "S D6 2B FF P", "S D6 2E 80 P",
-                     "S D6 11 00 P", "S D6 17 72 P", "S D6 18 34 P", "S D6 06 00 32 P",
-                     "S D6 11 05 P"}));
+    EXPECT_EQ(
+        writes(wire.take()),
+        (Lines{"S D6 28 FE P", "S D6 29 FF P", "S D6 2A FF P", "S D6 2B FF P", "S D6 2E 80 P",
+               "S D6 11 00 P", "S D6 17 72 P", "S D6 18 34 P", "S D6 06 00 32 P", "S D6 11 05 P"}));
 }
 
 FIRMWARE_TEST(Bq25798, ARefusedWriteIsReported) {

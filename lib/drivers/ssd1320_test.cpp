@@ -26,9 +26,11 @@ FIRMWARE_TEST(Ssd1320, IsConfiguredAndClearedBeforeItGetsItsSupply) {
     const OledProbe wire;
     ssd1320_init();
     EXPECT_EQ(wire.take(),
-              (Lines{"ae", "d522", "a84f", "d378", "a200", "a1", "c0", "da32", "8127", "bc0c", "d962",
-                     "db30", "ad10", "d8d5f021", "be0204070a0e12161b1f24292f343a3f", "2000", "a4",
-                     "a6", "21004f22009f", "data", "on", "af"}));
+              (Lines{"ae",   "d522", "a84f", "d378",         "a200",
+                     "a1",   "c0",   "da32", "8127",         "bc0c",
+                     "d962", "db30", "ad10", "d8d5f021",     "be0204070a0e12161b1f24292f343a3f",
+                     "2000", "a4",   "a6",   "21004f22009f", "data",
+                     "on",   "af"}));
 
     ssd1320_sleep_mode(true);
     ssd1320_sleep_mode(false);

@@ -231,7 +231,7 @@ void cpu::set_clock(uint32_t hz) {
 }
 
 bool cpu::in_firmware() {
-    return vectors && core.depth == 0;
+    return vectors && core.depth == 0 && fiber::inside();
 }
 
 } // namespace sim

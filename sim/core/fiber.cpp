@@ -110,6 +110,10 @@ void leave() {
     std::abort();
 }
 
+bool inside() {
+    return running != &host;
+}
+
 void switch_to_selected() {
     Context* const next = std::exchange(selected, nullptr);
     if (next && next != running) switch_to(*next);

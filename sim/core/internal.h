@@ -40,6 +40,8 @@ namespace fiber {
 /// Leaves the host's stack for a new one, and returns when `leave` is called.
 void enter(void (*entry)());
 [[noreturn]] void leave();
+/// False on the host's stack.
+bool inside();
 
 /// Continues in the context that the firmware has selected, if that is another one.
 void switch_to_selected();

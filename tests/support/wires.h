@@ -29,7 +29,8 @@ protected:
 /// Transactions such as "S D6 01 03 48 P".
 struct I2cProbe : Probe<std::string> {
     I2cProbe() {
-        sim::on_i2c_transaction([seen = seen_](std::string_view line) { seen->emplace_back(line); });
+        sim::on_i2c_transaction(
+            [seen = seen_](std::string_view line) { seen->emplace_back(line); });
     }
 };
 
@@ -40,7 +41,9 @@ struct Edge {
 
 struct PinProbe : Probe<Edge> {
     explicit PinProbe(std::string_view name) {
-        sim::pin(name).on_change([seen = seen_](bool high) { seen->push_back({sim::now(), high}); });
+        sim::pin(name).on_change([seen = seen_](bool high) {
+            seen->push_back({sim::now(), high});
+        });
     }
 };
 

@@ -42,9 +42,12 @@ FIRMWARE_TEST(I2c, ATransactionCanPauseAndRestart) {
     const VeskHalI2cGuard bus{kBus};
     const test::I2cProbe wire;
     uint8_t bytes[] = {0x11, 0x22};
-    EXPECT_TRUE(vesk_hal_i2c_tx_ext(kBus, kAddress, false, bytes, 1, VeskHalI2cBeginStart, VeskHalI2cEndPause, 50));
-    EXPECT_TRUE(vesk_hal_i2c_tx_ext(kBus, kAddress, false, bytes + 1, 1, VeskHalI2cBeginResume, VeskHalI2cEndAwaitRestart, 50));
-    EXPECT_TRUE(vesk_hal_i2c_rx_ext(kBus, kAddress, false, bytes, 2, VeskHalI2cBeginRestart, VeskHalI2cEndStop, 50));
+    EXPECT_TRUE(vesk_hal_i2c_tx_ext(kBus, kAddress, false, bytes, 1, VeskHalI2cBeginStart,
+                                    VeskHalI2cEndPause, 50));
+    EXPECT_TRUE(vesk_hal_i2c_tx_ext(kBus, kAddress, false, bytes + 1, 1, VeskHalI2cBeginResume,
+                                    VeskHalI2cEndAwaitRestart, 50));
+    EXPECT_TRUE(vesk_hal_i2c_rx_ext(kBus, kAddress, false, bytes, 2, VeskHalI2cBeginRestart,
+                                    VeskHalI2cEndStop, 50));
     EXPECT_EQ(wire.take(), Lines{"S A0 11 22 S A1 00 01 P"});
 }
 
@@ -64,7 +67,10 @@ FIRMWARE_TEST(I2c, AnyNackFailsAtOnceAndLeavesTheBusUsable) {
     for (const auto& each : cases) {
         sim::i2c_faults(kAddress >> 1) = each.faults;
         uint8_t bytes[] = {0x01, 0x03, 0x48};
-        EXPECT_LT(test::time_of([&] { EXPECT_FALSE(vesk_hal_i2c_trx(kBus, kAddress, bytes, 3, bytes, 3, 50)); }), 200_us);
+        EXPECT_LT(test::time_of([&] {
+                      EXPECT_FALSE(vesk_hal_i2c_trx(kBus, kAddress, bytes, 3, bytes, 3, 50));
+                  }),
+                  200_us);
         EXPECT_EQ(wire.take(), each.wire);
 
         sim::i2c_faults(kAddress >> 1) = {};
@@ -77,7 +83,8 @@ FIRMWARE_TEST(I2c, AStuckBusTimesOutUntouched) {
     const VeskHalI2cGuard bus{kBus};
     const test::I2cProbe wire;
     sim::set_i2c_stuck(true);
-    EXPECT_NEAR(test::time_of([] { EXPECT_FALSE(vesk_hal_i2c_write_reg_8(kBus, 0xD6, 1, 2, 50)); }), 52_ms, 2_ms);
+    EXPECT_NEAR(test::time_of([] { EXPECT_FALSE(vesk_hal_i2c_write_reg_8(kBus, 0xD6, 1, 2, 50)); }),
+                52_ms, 2_ms);
     EXPECT_EQ(wire.take(), Lines{});
 }
 

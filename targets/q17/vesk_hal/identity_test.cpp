@@ -77,9 +77,17 @@ FIRMWARE_TEST(Identity, ProgrammedBlocksShowFromTheNextStart) {
     const std::string key(112, 'a');
     const std::string first(112, 'b');
     const std::string second(112, 'c');
-    ASSERT_TRUE(program(VeskHalOtpBlockOtp1, "13370109" "000000f0" "0a0b0c0d0e0f" "4b532d312d455531" "01020304"));
-    ASSERT_TRUE(program(VeskHalOtpBlockOtp2, "13370201" "39300000" "0107"));
-    ASSERT_TRUE(program(VeskHalOtpBlockOtp3, "13370301" "01" + key));
+    ASSERT_TRUE(program(VeskHalOtpBlockOtp1, "13370109"
+                                             "000000f0"
+                                             "0a0b0c0d0e0f"
+                                             "4b532d312d455531"
+                                             "01020304"));
+    ASSERT_TRUE(program(VeskHalOtpBlockOtp2, "13370201"
+                                             "39300000"
+                                             "0107"));
+    ASSERT_TRUE(program(VeskHalOtpBlockOtp3, "13370301"
+                                             "01" +
+                                                 key));
     ASSERT_TRUE(program(VeskHalOtpBlockOtp4, "13370401" + uid + first + second));
     EXPECT_EQ(properties()["u5_otp1_model"], "Unknown");
 

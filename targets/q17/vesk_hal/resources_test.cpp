@@ -29,7 +29,8 @@ void pulse(std::string_view name) {
 FIRMWARE_TEST(Clock, RunsAtFullSpeedAndVouchesOnlyForThePll) {
     EXPECT_EQ(vesk_hal_cpu_get_cycles_per_us(), 160U);
     EXPECT_EQ(vesk_hal_clock_get_freq(VeskHalClockHwSAI1), 160'000'000U);
-    platform::rcc::select_kernel_clock(platform::rcc::Kernel::Sai1, platform::rcc::KernelSource::Hse);
+    platform::rcc::select_kernel_clock(platform::rcc::Kernel::Sai1,
+                                       platform::rcc::KernelSource::Hse);
     EXPECT_CRASH(vesk_hal_clock_get_freq(VeskHalClockHwSAI1), "vesk_check failed");
 }
 
@@ -46,7 +47,8 @@ FIRMWARE_TEST(Bus, OnlyApbPeripheralsHaveOneOwner) {
 
 FIRMWARE_TEST(Dma, HandsOutChannelsDownwardsUntilNoneIsLeft) {
     std::vector<uint32_t> channels;
-    for (uint32_t channel = 0; vesk_hal_dma_allocate_gpdma_channel(&channel);) channels.push_back(channel);
+    for (uint32_t channel = 0; vesk_hal_dma_allocate_gpdma_channel(&channel);)
+        channels.push_back(channel);
     // Audio took channel 11 at start.
     EXPECT_EQ(channels, (std::vector<uint32_t>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
     EXPECT_EQ(vesk_hal_dma_get_gpdma_interrupt_id(3), VeskHalInterruptIdGPDMA1Channel3);
@@ -93,8 +95,10 @@ FIRMWARE_TEST(Gpio, ALineFollowsOnePinUntilThatPinIsReconfigured) {
 FIRMWARE_TEST(Gpio, BadArgumentsAreFatal) {
     constexpr GpioPin kTwoPins{GpioPort::A, 3};
     EXPECT_CRASH(vesk_hal_gpio_init_simple(&kTwoPins, GpioModeInput), "Invalid argument");
-    EXPECT_CRASH(vesk_hal_gpio_init_simple(&gpio_i2c_scl, GpioModeAltFunctionOpenDrain), "vesk_check failed");
-    EXPECT_CRASH(vesk_hal_gpio_init(&gpio_i2c_scl, GpioModeInput, GpioPull{3}, GpioSpeedLow), "Incorrect GpioPull");
+    EXPECT_CRASH(vesk_hal_gpio_init_simple(&gpio_i2c_scl, GpioModeAltFunctionOpenDrain),
+                 "vesk_check failed");
+    EXPECT_CRASH(vesk_hal_gpio_init(&gpio_i2c_scl, GpioModeInput, GpioPull{3}, GpioSpeedLow),
+                 "Incorrect GpioPull");
 }
 
 FIRMWARE_TEST(DisplayPower, ReportsOurOwnSwitchingAndThatOfOthers) {

@@ -22,7 +22,8 @@ struct Link {
     std::vector<unsigned> events;
 
     Link(VeskHalSerialId id, uint32_t baud_rate)
-        : port{vesk_hal_serial_control_acquire(id)}, peer{sim::serial_line(static_cast<Instance>(id))} {
+        : port{vesk_hal_serial_control_acquire(id)}, peer{sim::serial_line(
+                                                         static_cast<Instance>(id))} {
         // The interrupt must not allocate.
         received.reserve(1000);
         events.reserve(1000);
@@ -35,7 +36,8 @@ struct Link {
     static void note_event(VeskHalSerialHandle* port, VeskHalSerialRxEvent event, void* context) {
         Link& link = *static_cast<Link*>(context);
         link.events.push_back(event);
-        if (vesk_hal_serial_rx_available(port)) link.received += static_cast<char>(vesk_hal_serial_rx(port));
+        if (vesk_hal_serial_rx_available(port))
+            link.received += static_cast<char>(vesk_hal_serial_rx(port));
     }
 
     size_t send(std::string_view text, uint32_t timeout) const {
@@ -144,7 +146,8 @@ FIRMWARE_TEST(Serial, DmaMovesWholeFramesAndLosesNothingBetweenThem) {
 
     sim::Time sent_at = 0;
     vesk_hal_serial_set_tx_callback(
-        link.port, [](auto, auto, void* at) { *static_cast<sim::Time*>(at) = sim::now(); }, &sent_at);
+        link.port, [](auto, auto, void* at) { *static_cast<sim::Time*>(at) = sim::now(); },
+        &sent_at);
     const sim::Time start = sim::now();
     vesk_hal_serial_dma_tx(link.port, into, 1024);
     vesk_delay_ms(10);
@@ -157,7 +160,8 @@ FIRMWARE_TEST(Serial, AutoBaudSucceedsOnlyOnTheRightCharacterInTime) {
     link.peer.set_peer_baud_rate(921600);
     for (const std::string_view character : {"", "x", "U"}) {
         link.peer.send(byte_view(character));
-        EXPECT_EQ(vesk_hal_serial_set_auto_baud_rate(link.port, VeskHalSerialAutoBaudRateMode0x55Frame, 100),
+        EXPECT_EQ(vesk_hal_serial_set_auto_baud_rate(link.port,
+                                                     VeskHalSerialAutoBaudRateMode0x55Frame, 100),
                   character == "U");
     }
     EXPECT_NEAR(vesk_hal_serial_get_baud_rate(link.port), 921600, 3000);
@@ -165,7 +169,9 @@ FIRMWARE_TEST(Serial, AutoBaudSucceedsOnlyOnTheRightCharacterInTime) {
 
 FIRMWARE_TEST(SerialControl, TheConsoleGivesWayAndComesBack) {
     const auto console = std::make_shared<std::string>();
-    sim::serial_line(Instance::Usart6).on_receive([console](ByteView bytes) { *console += text_view(bytes); });
+    sim::serial_line(Instance::Usart6).on_receive([console](ByteView bytes) {
+        *console += text_view(bytes);
+    });
     vesk_log_puts("a");
 
     VeskHalSerialHandle* const port = vesk_hal_serial_control_acquire(VeskHalSerialIdUsart6);
