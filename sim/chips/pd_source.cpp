@@ -48,7 +48,6 @@ PdSource::PdSource(Ucpd& port) : port_{port} {
 
 void PdSource::describe(Report& report) const {
     report.add("pd_source", Report{}
-                                .add("vbus_mv", usb_cable::vbus_mv())
                                 .add("contracts", contracts_)
                                 .add("hard_resets", hard_resets_));
 }

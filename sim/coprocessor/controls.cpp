@@ -1,6 +1,7 @@
 /// Channel 0: the keys, the encoder and the mode switch, worked through the panel port.
 #include <cstdlib>
 
+#include "sim/chips/bq25798.h"
 #include "sim/coprocessor/channels.h"
 #include "sim/core/panel.h"
 
@@ -68,7 +69,11 @@ private:
         return 0;
     }
 
-    void report_key(uint8_t key, bool down) { report(Button, key | !down << 8); }
+    void report_key(uint8_t key, bool down) {
+        // Start is also wired to the charger, so it works on a device that is switched off.
+        if (down && kKeys[key] == "start") charger::press_wake_button();
+        report(Button, key | !down << 8);
+    }
 
     void report(Device device, uint16_t value) {
         send(std::array<uint8_t, 4>{device, 0, static_cast<uint8_t>(value),
