@@ -3,8 +3,10 @@
 #include "sim/chips/bq25798.h"
 #include "sim/chips/led_matrix.h"
 #include "sim/chips/ns4168.h"
+#include "sim/chips/pd_source.h"
 #include "sim/chips/ssd1320.h"
 #include "sim/chips/usb_cable.h"
+#include "sim/coprocessor/coprocessor.h"
 #include "sim/core/console.h"
 #include "sim/core/machine.h"
 #include "sim/core/part.h"
@@ -42,6 +44,9 @@ void sim::build_board() {
     light_sensor::add_to_board();
     amplifier::add_to_board();
     oled::add_to_board();
+
+    add<PdSource>(add<Ucpd>());
+    coprocessor::build();
 
     add<Sdmmc>(add<Card>());
 

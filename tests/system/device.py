@@ -93,6 +93,18 @@ class Device:
     def set(self, **switches):
         self.panel("POST", "/set", **switches)
 
+    def key(self, name, hold_ms=50):
+        """Presses and releases "ok", "back" or "start"."""
+        self.panel("POST", "/key", name=name, hold_ms=hold_ms)
+
+    def turn(self, steps):
+        """Turns the encoder; positive is Up."""
+        self.panel("POST", "/turn", steps=steps)
+
+    def switch(self, position):
+        """Moves the mode switch to "kelmo", "status", "off", "apps" or "settings"."""
+        self.panel("POST", "/switch", position=position)
+
     def power_cut(self):
         boots = self.boots()
         self.panel("POST", "/power-cut")

@@ -1,12 +1,24 @@
 /// What starts at boot, in this order.
 #include "applications/services/storage/storage_service.h"
+#include "applications/services/audio/audio.h"
+#include "applications/services/cli_intercom/cli_intercom.h"
+#include "applications/services/device_name/device_name.h"
+#include "applications/services/input/input.h"
+#include "applications/services/intercom/intercom.h"
+#include "applications/services/light_sensor/light_sensor.h"
+#include "applications/services/low_power/low_power.h"
+#include "applications/services/power/power.h"
+#include "applications/services/sl_info/sl_info.h"
+#include "applications/services/status_lights/status_lights.h"
+#include "applications/services/supervisor/supervisor.h"
+#include "applications/services/time/time_service.h"
 #include "lib/korvel/korvel.h"
 
 namespace {
 
 // clang-format off
 constexpr std::initializer_list<KorvelInternalApplication> kServices{
-    // cli_intercom
+    {cli_intercom_srv, "CliIntercomSrv", "cli_intercom", 2048},
 
     // log_storage
 
@@ -14,15 +26,15 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     // usb_srv
 
-    // intercom
+    {intercom_srv, "IntercomSrv", "intercom", 2048},
 
-    // power_srv
+    {power_srv_app, "PowerSrv", "power_srv", 2048},
 
-    // device_name
+    {device_name_srv, "DeviceNameSrv", "device_name", 2048},
 
-    // supervisor
+    {supervisor_start, "Supervisor", "supervisor", 4096},
 
-    // input
+    {input_srv, "InputSrv", "input", 1024},
 
     // canvas
 
@@ -30,21 +42,21 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     // front_display
 
-    // light_sensor
+    {light_sensor_srv, "LightSensorSrv", "light_sensor", 1024},
 
     // brightness_control
 
-    // audio
+    {audio_srv, "AudioSrv", "audio", 2048},
 
     // wifi
 
     // loader
 
-    // status_lights
+    {status_lights_srv, "StatusLightsSrv", "status_lights", 1024},
 
     // ble
 
-    // time
+    {time_srv, "TimeSrv", "time", 2048},
 
     // mqtt
 
@@ -74,7 +86,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     // updater
 
-    // low_power
+    {low_power_srv, "LowPowerSrv", "low_power", 1024},
 
     // js_app_installer
 };
@@ -84,7 +96,7 @@ constexpr std::initializer_list<KorvelInternalOnStartHook> kHooks{
 
     // device_info
 
-    // sl_info
+    {sl_info_on_system_start, 1024},
 
     // cli
 
