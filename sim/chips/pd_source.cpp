@@ -47,9 +47,7 @@ PdSource::PdSource(Ucpd& port) : port_{port} {
 }
 
 void PdSource::describe(Report& report) const {
-    report.add("pd_source", Report{}
-                                .add("contracts", contracts_)
-                                .add("hard_resets", hard_resets_));
+    report.add("pd_source", Report{}.add("contracts", contracts_).add("hard_resets", hard_resets_));
 }
 
 void PdSource::start_over() {

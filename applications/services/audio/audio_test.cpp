@@ -25,7 +25,8 @@ void add_microphone() {
 }
 
 void write_sound(const char* path, const Samples& samples) {
-    storage_write_file(test::start_storage(), path, text_view(byte_view(samples.data(), 2 * samples.size())));
+    storage_write_file(test::start_storage(), path,
+                       text_view(byte_view(samples.data(), 2 * samples.size())));
 }
 
 struct Rig {
@@ -42,8 +43,10 @@ struct Rig {
     const Samples& heard = sim::get<Microphone>().heard;
     Audio* audio = start();
     int ends = 0;
-    vesk::Subscription subscription = vesk::subscribe<AudioEvent>(
-        audio_get_pubsub(audio), [this](AudioEvent event) { ends += event.type == AudioEventPlayEnd; });
+    vesk::Subscription subscription =
+        vesk::subscribe<AudioEvent>(audio_get_pubsub(audio), [this](AudioEvent event) {
+            ends += event.type == AudioEventPlayEnd;
+        });
 };
 
 FIRMWARE_TEST_WITH(Audio, PlaysAFileSampleForSample, add_microphone) {

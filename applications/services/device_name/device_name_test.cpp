@@ -19,7 +19,8 @@ TEST(DeviceName, IsValidatedInAFixedOrder) {
         {"a\tb", DeviceNameErrorIllegalChar},
         {"Café", DeviceNameErrorIllegalChar},
     };
-    for (const auto& [name, error] : cases) EXPECT_EQ(device_name_validate(name.c_str()), error) << name;
+    for (const auto& [name, error] : cases)
+        EXPECT_EQ(device_name_validate(name.c_str()), error) << name;
 }
 
 FIRMWARE_TEST(DeviceName, ChangesOnlyOnceItIsSaved) {
@@ -29,7 +30,8 @@ FIRMWARE_TEST(DeviceName, ChangesOnlyOnceItIsSaved) {
     const vesk::Record<DeviceName> service{"device_name"};
     std::vector<std::string> announced;
     const auto watch = vesk::observe<DeviceNameInfo>(
-        device_name_get_state(service.get()), [&](const DeviceNameInfo& info) { announced.push_back(info.name); });
+        device_name_get_state(service.get()),
+        [&](const DeviceNameInfo& info) { announced.push_back(info.name); });
 
     EXPECT_EQ(device_name_set(service.get(), "Kitchen desk"), DeviceNameErrorNone);
     EXPECT_EQ(device_name_set(service.get(), "Desk~1"), DeviceNameErrorIllegalChar);

@@ -30,7 +30,9 @@ TEST(IntercomFrame, HasTheKnownCheckValues) {
 FIRMWARE_TEST_WITH(Intercom, SplitsLongDataIntoFrames, kRecordDebug) {
     Bytes data(2500);
     std::iota(data.begin(), data.end(), 0);
-    EXPECT_EQ(intercom_tx(open_debug(test::start_link()), data.data(), data.size(), VeskWaitForever), 2500U);
+    EXPECT_EQ(
+        intercom_tx(open_debug(test::start_link()), data.data(), data.size(), VeskWaitForever),
+        2500U);
     vesk_delay_ms(5);
     const auto at = [&](size_t offset) { return data.begin() + offset; };
     EXPECT_EQ(test::recorded_frames(),
@@ -51,7 +53,8 @@ FIRMWARE_TEST(Intercom, LosesNothingBehindASlowReceiver) {
         vesk_delay_ms(30);
     };
     intercom_channel_open(test::start_link(), IntercomChannelIdDebug, slow, nullptr);
-    for (const size_t size : {1019, 0, 7}) test::send_from_coprocessor(IntercomChannelIdDebug, Bytes(size));
+    for (const size_t size : {1019, 0, 7})
+        test::send_from_coprocessor(IntercomChannelIdDebug, Bytes(size));
     test::send_from_coprocessor(IntercomChannelIdMatter, {1});
     vesk_delay_ms(200);
     EXPECT_EQ(sizes, (std::vector<size_t>{1019, 0, 7}));

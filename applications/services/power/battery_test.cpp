@@ -9,17 +9,15 @@ TEST(BatteryModel, PicksTheClosestPointOfTheCurveForTheCurrent) {
     const struct {
         int32_t millivolts, milliamps, percent;
     } cases[] = {
-        {3700, 0, 45},
-        {3686, 0, 40},     // Halfway between two points.
+        {3700, 0, 45},     {3686, 0, 40}, // Halfway between two points.
         {3842, 500, 50},   // The curve for 600 mA, and 10 mV less; else it would be 55.
         {3700, -1500, 65}, // Under load the same voltage means more.
-        {2500, -3000, 0},
-        {4300, 0, 100},
-        {3990, 5000, 50}, // Beyond the outermost curves.
+        {2500, -3000, 0},  {4300, 0, 100}, {3990, 5000, 50}, // Beyond the outermost curves.
         {3336, -9000, 50},
     };
     for (const auto& [millivolts, milliamps, percent] : cases) {
-        EXPECT_EQ(power_get_battery_charge(power_get_crude_calibration(), millivolts, milliamps), percent)
+        EXPECT_EQ(power_get_battery_charge(power_get_crude_calibration(), millivolts, milliamps),
+                  percent)
             << millivolts << " mV, " << milliamps << " mA";
     }
 }
@@ -40,9 +38,10 @@ TEST(BatteryRules, StatesHaveHysteresis) {
         uint8_t charge;
         PowerBatteryState to;
     } cases[] = {
-        {normal, 12, normal},    {normal, 11, low},  {normal, 1, critical}, {low, 18, low},
-        {low, 19, normal},       {low, 2, low},      {low, 1, critical},    {critical, 8, critical},
-        {critical, 9, low},      {critical, 19, normal},
+        {normal, 12, normal},   {normal, 11, low},       {normal, 1, critical},
+        {low, 18, low},         {low, 19, normal},       {low, 2, low},
+        {low, 1, critical},     {critical, 8, critical}, {critical, 9, low},
+        {critical, 19, normal},
     };
     for (const auto& [from, charge, to] : cases) {
         EXPECT_EQ(power_next_battery_state(from, charge, false), to) << +from << " at " << +charge;

@@ -12,8 +12,8 @@ using Contracts = std::vector<std::pair<uint32_t, uint32_t>>;
 // All with message id 2, from a revision 3.0 source.
 const Message kAccept = {0xA3, 0x05}, kPsReady = {0xA6, 0x05}, kGetSinkCap = {0xA8, 0x05};
 /// 5 V 5 A, a battery, 3.3 to 11 V 3 A, and 9 V 2 A.
-const Message kOffer = {0xA1, 0x45, 0xF4, 0x91, 0x01, 0x00, 0x2C, 0x91, 0x01, 0x4B,
-                        0x3C, 0x21, 0xDC, 0xC0, 0xC8, 0xD0, 0x02, 0x00};
+const Message kOffer = {0xA1, 0x45, 0xF4, 0x91, 0x01, 0x00, 0x2C, 0x91, 0x01,
+                        0x4B, 0x3C, 0x21, 0xDC, 0xC0, 0xC8, 0xD0, 0x02, 0x00};
 const Message kGoodCrc = {0x81, 0x04};
 
 struct Source : sim::Part {
@@ -68,7 +68,9 @@ FIRMWARE_TEST_WITH(PdSink, AnswersEachMessageAsTheStandardHasIt, add_source) {
     } cases[] = {
         {"offer", kOffer, {kGoodCrc, {0x82, 0x10, 0x2C, 0xB1, 0x04, 0x13}}},
         {"acknowledgement", {0xA1, 0x01}, {}},
-        {"question", kGetSinkCap, {kGoodCrc, {0x84, 0x22, 0x2C, 0x91, 0x01, 0x04, 0x2C, 0xD1, 0x02, 0x04}}},
+        {"question",
+         kGetSinkCap,
+         {kGoodCrc, {0x84, 0x22, 0x2C, 0x91, 0x01, 0x04, 0x2C, 0xD1, 0x02, 0x04}}},
         {"role swap", {0xA9, 0x05}, {kGoodCrc, {0x90, 0x02}}},
         {"role swap in revision 2.0", {0x69, 0x05}, {{0x41, 0x04}, {0x44, 0x02}}},
         {"from a sink", {0xA8, 0x04}, {}},
@@ -112,7 +114,8 @@ FIRMWARE_TEST_WITH(PdSink, SurvivesABusyLine, add_source) {
 
 FIRMWARE_TEST_WITH(PdSink, StartsWithNothingAttachedAndFollowsTheCable, add_source) {
     Rig rig{{}};
-    for (const platform::ucpd::CcState cc : {platform::ucpd::CcState{3, 0}, {1, 0}, {3, 3}, {0, 2}}) {
+    for (const platform::ucpd::CcState cc :
+         {platform::ucpd::CcState{3, 0}, {1, 0}, {3, 3}, {0, 2}}) {
         rig.act([&] { rig.source.port.set_cc(cc); }, 600);
     }
     EXPECT_EQ(rig.contracts, (Contracts{{5000, 500}, {5000, 3000}, {5000, 500}, {5000, 1500}}));

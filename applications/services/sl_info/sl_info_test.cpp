@@ -14,12 +14,14 @@ void send_record(std::string_view key, std::string_view value, bool is_last, siz
 
 std::string look_up(const std::string& key) {
     const char* value = nullptr;
-    const SlInfoStatus status = sl_info_get_value(vesk::Record<SlInfo>{"sl_info"}.get(), key.c_str(), &value);
+    const SlInfoStatus status =
+        sl_info_get_value(vesk::Record<SlInfo>{"sl_info"}.get(), key.c_str(), &value);
     if (status == SlInfoStatusOk) return value;
     return status == SlInfoStatusNotReady ? "(not ready)" : "(not found)";
 }
 
-FIRMWARE_TEST_WITH(SlInfo, KeepsTheRecordsUpToTheLast, test::record_channel<IntercomChannelIdSlInfo>) {
+FIRMWARE_TEST_WITH(SlInfo, KeepsTheRecordsUpToTheLast,
+                   test::record_channel<IntercomChannelIdSlInfo>) {
     vesk_record_create("device_info", device_info_alloc());
     test::start_link();
     sl_info_on_system_start();

@@ -16,7 +16,8 @@ FIRMWARE_TEST_WITH(StatusLights, SendsCommandsUntilTheLinkFails,
                    test::record_channel<IntercomChannelIdStatusLights>) {
     StatusLights* lights = start_lights();
     EXPECT_EQ(status_lights_set_brightness(lights, {150}), StatusLightsStatusOk);
-    EXPECT_EQ(status_lights_run_preset(lights, StatusLightsPresetBlink, {.b = 1, .g = 2, .r = 3, .a = 255}),
+    EXPECT_EQ(status_lights_run_preset(lights, StatusLightsPresetBlink,
+                                       {.b = 1, .g = 2, .r = 3, .a = 255}),
               StatusLightsStatusOk);
     vesk_delay_ms(5);
     test::set_link_fault(Fault::BadCrc);

@@ -21,11 +21,13 @@ struct Server {
     void serve() {
         const NetworkThread network;
         const int socket = lwip_socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in peer{.sin_len = sizeof peer, .sin_family = AF_INET, .sin_port = lwip_htons(123)};
+        sockaddr_in peer{
+            .sin_len = sizeof peer, .sin_family = AF_INET, .sin_port = lwip_htons(123)};
         socklen_t size = sizeof peer;
         auto* const address = reinterpret_cast<sockaddr*>(&peer);
         lwip_bind(socket, address, size);
-        for (uint8_t packet[48]; lwip_recvfrom(socket, packet, sizeof packet, 0, address, &size) == 48;) {
+        for (uint8_t packet[48];
+             lwip_recvfrom(socket, packet, sizeof packet, 0, address, &size) == 48;) {
             ++requests;
             if (timestamp == 0) continue;
             uint8_t reply[48];
@@ -65,7 +67,8 @@ FIRMWARE_TEST(NetworkTime, SetsTheClockAndFollowsTheIntervals) {
     ASSERT_TRUE(time_set_settings(rig.time, &rig.settings));
     EXPECT_EQ(rig.requests_after(2), 1);
     EXPECT_NEAR(time_get_timestamp_ms(rig.time), (k2030 + 2) * 1000, 1100);
-    EXPECT_TRUE(datetime_format_timestamp(time_get_local_time(rig.time)).starts_with("2029-12-31T19:00:0"));
+    EXPECT_TRUE(
+        datetime_format_timestamp(time_get_local_time(rig.time)).starts_with("2029-12-31T19:00:0"));
 
     rig.server.timestamp = 0;
     EXPECT_EQ(rig.requests_after(10'790), 1);

@@ -2,6 +2,7 @@
 
 #include "lib/toolbox/text.h"
 #include "lib/vesk/vesk.h"
+#include "vesk_hal/random.h"
 
 #include <lwip/stats.h>
 #include <lwip/sys.h>
@@ -197,7 +198,7 @@ void sys_check_core_locking() {
 }
 
 uint32_t lwip_glue_rand() {
-    return static_cast<uint32_t>(std::rand());
+    return vesk_hal_random_get();
 }
 
 void lwip_glue_log(const char* format, ...) {

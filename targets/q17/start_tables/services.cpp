@@ -1,5 +1,4 @@
 /// What starts at boot, in this order.
-#include "applications/services/storage/storage_service.h"
 #include "applications/services/audio/audio.h"
 #include "applications/services/cli_intercom/cli_intercom.h"
 #include "applications/services/device_name/device_name.h"
@@ -10,6 +9,7 @@
 #include "applications/services/power/power.h"
 #include "applications/services/sl_info/sl_info.h"
 #include "applications/services/status_lights/status_lights.h"
+#include "applications/services/storage/storage_service.h"
 #include "applications/services/supervisor/supervisor.h"
 #include "applications/services/time/time_service.h"
 #include "lib/korvel/korvel.h"
