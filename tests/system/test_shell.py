@@ -1,0 +1,111 @@
+"""The shell over TCP: sessions, bulk transfers, and clients that misbehave."""
+
+import hashlib
+import random
+import re
+import socket
+import struct
+from contextlib import ExitStack
+
+import pytest
+from shell_client import PROMPT, Shell, ShellClosed, plain
+
+OVERLOADED = "Network stack overloaded. Close some connections (HTTP, CLI) and try again later."
+
+
+def sessions(device):
+    return device.shell("top 0").count("CliSocketClient")
+
+
+def free_heap(device):
+    return int(re.search(r"Free heap size: (\d+)", device.shell("free"))[1])
+
+
+def reset_connection(shell):
+    shell.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    shell.close()
+
+
+def test_a_client_is_welcomed_and_can_leave(device):
+    with device.open_shell() as shell:
+        assert "Welcome to KELMO Strip U5 Command Line Interface!" in shell.welcome
+        assert re.search(r"Firmware version: .* built on \d{4}-\d\d-\d\d\)", shell.welcome)
+        assert {"free", "top", "storage", "exit"} <= set(shell.run("help").split())
+        shell.start("exit")
+        assert shell.read_to_end() == b""
+
+
+def test_a_paste_sent_before_the_prompt_runs_whole_and_its_output_outlives_exit(device):
+    lines = [f"line {number} " + "x" * 40 for number in range(1000)]
+    with device.open_shell(wait_for_prompt=False) as shell:
+        shell.send("".join(f"echo {line}\r" for line in lines) + "exit\r")
+        output = plain(shell.read_to_end()).splitlines()
+    assert [line for line in output if line.startswith("line")] == lines
+
+
+def test_ten_megabytes_go_in_and_out_unchanged(device):
+    data = random.Random(1).randbytes(10_000_000)
+    device.write("/ext/big.bin", data)
+    assert device.shell("storage md5 /ext/big.bin") == hashlib.md5(data).hexdigest()
+    assert device.read("/ext/big.bin") == data
+
+
+@pytest.mark.parametrize("count", [32, 110])
+def test_each_of_a_crowd_is_served_or_told_of_the_overload(device, count):
+    served = 0
+    with ExitStack() as stack:
+        crowd = [stack.enter_context(device.open_shell(wait_for_prompt=False)) for _ in range(count)]
+        for number, shell in enumerate(crowd):
+            try:
+                shell.read_until(PROMPT)
+            except ShellClosed as closed:
+                assert OVERLOADED in plain(closed.received)
+            else:
+                assert shell.run(f"echo {number}") == str(number)
+                served += 1
+    # The heap has room for the smaller crowd only.
+    assert served == count if count == 32 else 32 <= served < count
+
+
+@pytest.mark.parametrize("command", ["top 1", "log trace", "storage read /ext/big.bin"])
+def test_a_client_that_stops_reading_stalls_nobody(device, command):
+    device.write("/ext/big.bin", bytes(6_000_000))
+    with device.open_shell() as stalled:
+        stalled.start(command)
+        # Keys typed meanwhile must not use up the stack's receive buffers either.
+        stalled.send(b"k" * 8192)
+        for _ in range(200):
+            stalled.send(b"k")
+            assert device.shell("echo alive") == "alive"
+        device.advance(2000)
+        assert "Accepted" not in device.shell("echo")
+        with device.open_shell() as newcomer:
+            assert newcomer.run("log_dump") == "Log successfully saved to /ext/log.txt."
+    device.wait_for(lambda: sessions(device) == 1)
+
+
+def test_clients_that_vanish_leave_nothing_behind(device):
+    def vanish():
+        for drop in (Shell.close, reset_connection):
+            drop(device.open_shell(wait_for_prompt=False))
+            for command in ("top", "log", "netstat -c", "storage write_chunk /ext/cut.bin 99999"):
+                shell = device.open_shell()
+                shell.start(command)
+                drop(shell)
+        device.wait_for(lambda: sessions(device) == 1)
+        device.advance(2000)
+
+    vanish()
+    before = free_heap(device)
+    for _ in range(3):
+        vanish()
+    assert free_heap(device) >= before - 256
+
+
+def test_a_session_cut_off_with_the_cable_is_ended(device):
+    with device.open_shell() as shell:
+        device.set(usb=0)
+        assert shell.read_to_end() == b""
+    device.set(usb=1)
+    device.advance(70_000)
+    assert sessions(device) == 1
