@@ -10,6 +10,7 @@
 #include "sim/core/console.h"
 #include "sim/core/machine.h"
 #include "sim/core/part.h"
+#include "sim/host/usb_host.h"
 #include "sim/mcu/dma.h"
 #include "sim/mcu/flash.h"
 #include "sim/mcu/gpio.h"
@@ -49,6 +50,8 @@ void sim::build_board() {
     coprocessor::build();
 
     add<Sdmmc>(add<Card>());
+
+    add<UsbHost>(add<UsbDevice>());
 
     add<LedMatrix>(add<Octospi>(), add<Timers>());
 }

@@ -57,6 +57,9 @@ void declare_options(CLI::App& app) {
         app.add_option(option.name, chosen.*option.port, option.help)
             ->type_name("PORT")
             ->group("Ports on 127.0.0.1 (0 takes a free one; DIR/ports.json names them)");
+
+    app.add_option("--usb-tap", chosen.usb_tap, "Puts the USB link on a TAP interface instead")
+        ->type_name("NAME");
 }
 
 /// Asked before the state folder is touched, so that a taken port changes nothing.

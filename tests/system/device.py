@@ -10,6 +10,8 @@ import subprocess
 import time
 import urllib.parse
 
+from shell_client import Shell
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = pathlib.Path(os.environ.get("KELMO_BUILD", ROOT / "build" / "release"))
 SIMULATOR = BUILD / "kelmo-sim"
@@ -34,6 +36,7 @@ class Device:
         self.expect_crash = False
         self.process = None
         self.ports = {}
+        self._shell = None
         self._stderr = self.folder.with_name(self.folder.name + ".stderr")
 
     # The process
@@ -57,6 +60,9 @@ class Device:
 
     def stop(self):
         """Ends the simulator as Ctrl+C does, and returns its exit status."""
+        if self._shell:
+            self._shell.close()
+            self._shell = None
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGINT)
         return self.process.wait(REAL_TIMEOUT)
@@ -109,6 +115,30 @@ class Device:
         boots = self.boots()
         self.panel("POST", "/power-cut")
         self.wait_for_boot(boots + 1)
+
+    # The shell and the card, over USB. Time must be running.
+
+    def open_shell(self, port="shell", **options):
+        """A session of its own, for commands that take input, run on, or end the session."""
+        return Shell(self.ports[port], **options)
+
+    def shell(self, line):
+        """Runs a command; its output has no colours, bare line feeds, and none at the end."""
+        return self._session().run(line)
+
+    def read(self, path):
+        return self._session().read_file(path)
+
+    def write(self, path, data):
+        """Replaces a file with bytes or text, creating the folders above it."""
+        self._session().write_file(path, data)
+
+    def _session(self):
+        if not (self._shell and self._shell.is_at_prompt()):
+            if self._shell:
+                self._shell.close()
+            self._shell = self.open_shell()
+        return self._shell
 
     # Waiting, in virtual time
 

@@ -81,7 +81,7 @@ def test_a_client_that_stops_reading_stalls_nobody(device, command):
         assert "Accepted" not in device.shell("echo")
         with device.open_shell() as newcomer:
             assert newcomer.run("log_dump") == "Log successfully saved to /ext/log.txt."
-    device.wait_for(lambda: sessions(device) == 1)
+    device.wait_until(lambda: sessions(device) == 1)
 
 
 def test_clients_that_vanish_leave_nothing_behind(device):
@@ -92,7 +92,7 @@ def test_clients_that_vanish_leave_nothing_behind(device):
                 shell = device.open_shell()
                 shell.start(command)
                 drop(shell)
-        device.wait_for(lambda: sessions(device) == 1)
+        device.wait_until(lambda: sessions(device) == 1)
         device.advance(2000)
 
     vanish()

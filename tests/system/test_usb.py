@@ -7,6 +7,7 @@ import subprocess
 import uuid
 
 import pytest
+from device import SIMULATOR
 from shell_client import ShellClosed
 
 
@@ -102,7 +103,7 @@ ip address add "$ip/$mask" dev "$interface"
 """
 
 
-def test_a_real_host_gets_a_lease_and_reaches_the_device(simulator, tmp_path):
+def test_a_real_host_gets_a_lease_and_reaches_the_device(tmp_path):
     namespace = ["unshare", "--map-root-user", "--net"]
     probe = subprocess.run([*namespace, "ip", "tuntap", "add", "mode", "tap"], capture_output=True)
     if probe.returncode != 0:
@@ -111,7 +112,7 @@ def test_a_real_host_gets_a_lease_and_reaches_the_device(simulator, tmp_path):
     (tmp_path / "on_lease").write_text(ON_LEASE)
     (tmp_path / "on_lease").chmod(0o755)
     run = subprocess.run(
-        [*namespace, "sh", "-c", REAL_HOST, "sh", simulator],
+        [*namespace, "sh", "-c", REAL_HOST, "sh", SIMULATOR],
         cwd=tmp_path,
         capture_output=True,
         text=True,

@@ -1,17 +1,25 @@
 /// What starts at boot, in this order.
 #include "applications/services/audio/audio.h"
 #include "applications/services/cli_intercom/cli_intercom.h"
+#include "applications/services/cli_socket/cli_socket.h"
+#include "applications/services/cli_u5/cli_u5.h"
+#include "applications/services/device_info/device_info.h"
 #include "applications/services/device_name/device_name.h"
 #include "applications/services/input/input.h"
 #include "applications/services/intercom/intercom.h"
 #include "applications/services/light_sensor/light_sensor.h"
+#include "applications/services/loader/loader.h"
+#include "applications/services/log_storage/log_storage.h"
 #include "applications/services/low_power/low_power.h"
+#include "applications/services/network/network_startup.h"
 #include "applications/services/power/power.h"
 #include "applications/services/sl_info/sl_info.h"
 #include "applications/services/status_lights/status_lights.h"
 #include "applications/services/storage/storage_service.h"
 #include "applications/services/supervisor/supervisor.h"
+#include "applications/services/sysctl/sysctl.h"
 #include "applications/services/time/time_service.h"
+#include "applications/services/usb_network/usb_network.h"
 #include "lib/korvel/korvel.h"
 
 namespace {
@@ -20,11 +28,11 @@ namespace {
 constexpr std::initializer_list<KorvelInternalApplication> kServices{
     {cli_intercom_srv, "CliIntercomSrv", "cli_intercom", 2048},
 
-    // log_storage
+    {log_storage_srv, "LogStorageSrv", "log_storage", 2048},
 
     {storage_srv, "StorageSrv", "storage", 8192},
 
-    // usb_srv
+    {usb_srv, "USBSrv", "usb_srv", 4096},
 
     {intercom_srv, "IntercomSrv", "intercom", 2048},
 
@@ -50,7 +58,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     // wifi
 
-    // loader
+    {loader_srv, "LoaderSrv", "loader", 2048},
 
     {status_lights_srv, "StatusLightsSrv", "status_lights", 1024},
 
@@ -94,17 +102,17 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 constexpr std::initializer_list<KorvelInternalOnStartHook> kHooks{
     // apps_menu
 
-    // device_info
+    {device_info_on_system_start, 1024},
 
     {sl_info_on_system_start, 1024},
 
-    // cli
+    {cli_on_system_start, 512},
 
-    // network
+    {network_on_system_start, 512},
 
-    // sysctl
+    {sysctl_on_system_start, 2048},
 
-    // cli_socket
+    {cli_socket_on_system_start, 1024},
 
     // font_registry
 

@@ -1,0 +1,60 @@
+/// The commands of the shell.
+#include "lib/korvel/commands.h"
+
+#include "applications/services/audio/audio_cli.h"
+#include "applications/services/brightness_control/brightness_control_cli.h"
+#include "applications/services/cli_commands_common/cli_commands_common.h"
+#include "applications/services/cli_intercom/cli_intercom_cli.h"
+#include "applications/services/device_info/device_info_cli.h"
+#include "applications/services/font_registry/font_registry_cli.h"
+#include "applications/services/input/input_cli.h"
+#include "applications/services/loader/loader_cli.h"
+#include "applications/services/log_storage/log_storage_cli.h"
+#include "applications/services/network/netstat_cli.h"
+#include "applications/services/power/power_cli.h"
+#include "applications/services/status_lights/status_lights_cli.h"
+#include "applications/services/storage/cli/storage_cli.h"
+#include "applications/services/sysctl/sysctl_cli.h"
+#include "applications/services/time/time_cli.h"
+
+namespace {
+
+// clang-format off
+constexpr KorvelInternalCommandApplication kCommands[]{
+    {cli_command_free, "free", 2048},
+    // tar
+    {cli_command_light_sensor, "light_sensor", 2048},
+    {cli_command_audio, "audio", 2048},
+    {cli_command_display, "display", 2048},
+    {cli_command_date, "date", 2048},
+    // js
+    // crypto_backup
+    {cli_command_device_info, "device_info", 2048},
+    {storage_command, "storage", 2048},
+    {cli_command_echo, "echo", 2048},
+    {cli_command_log, "log", 2048},
+    {power_cli_command, "power", 2048},
+    {cli_command_top, "top", 2048},
+    {cli_command_timezone, "timezone", 2048},
+    {cli_command_uptime, "uptime", 2048},
+    {log_storage_cli_command_entry, "log_dump", 2048},
+    {cli_command_sysctl, "sysctl", 2048},
+    {status_lights_cli_command, "status_lights", 2048},
+    {input_cli_command, "input", 2048},
+    // factory_reset
+    {netstat_cli_command_entry, "netstat", 2048},
+    // fetch
+    {cli_command_free_blocks, "free_blocks", 2048},
+    // matter
+    // storage_benchmark
+    {loader_cli_command, "loader", 2048},
+    // update
+    // tls_crypto_test
+    {fontstat_cli_command_entry, "fontstat", 2048},
+    {cli_command_sl_cli, "sl_cli", 2048, CliCommandFlagExclusive},
+};
+// clang-format on
+
+} // namespace
+
+constinit const std::span<const KorvelInternalCommandApplication> KORVEL_CLI_COMMANDS{kCommands};
