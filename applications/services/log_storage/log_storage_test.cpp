@@ -1,0 +1,40 @@
+#include "applications/services/log_storage/log_storage.h"
+
+#include "applications/services/device_info/device_info.h"
+#include "tests/support/card.h"
+#include "tests/support/firmware_test.h"
+#include "vesk_hal/serial_control.h"
+
+namespace {
+
+LogStorage* start_log_storage() {
+    test::start_storage();
+    device_info_on_system_start();
+    test::start_service(log_storage_srv, "log_storage");
+    return vesk::Record<LogStorage>{"log_storage"}.get();
+}
+
+} // namespace
+
+FIRMWARE_TEST(LogStorage, HoldsTheCoprocessorsPortUnlessSuspended) {
+    LogStorage* logs = start_log_storage();
+    const struct {
+        void (*call)(LogStorage*);
+        bool holds_port;
+    } steps[] = {
+        {log_storage_resume_remote, true},  {log_storage_suspend_remote, false},
+        {log_storage_suspend_remote, false}, {log_storage_resume_remote, false},
+        {log_storage_resume_remote, true},
+    };
+    for (const auto& [call, holds_port] : steps) {
+        call(logs);
+        EXPECT_EQ(vesk_hal_serial_control_is_busy(VeskHalSerialIdUsart2), holds_port);
+    }
+}
+
+FIRMWARE_TEST(LogStorage, ADumpThatDoesNotFitIsAFailure) {
+    LogStorage* logs = start_log_storage();
+    test::fill_card(test::start_storage());
+    EXPECT_FALSE(log_storage_dump(logs, nullptr));
+    EXPECT_TRUE(test::contains(test::log(), "Failed to write log data to file"));
+}

@@ -1,0 +1,146 @@
+#include "lib/network/network.h"
+
+#include "lib/network/mongoose_dns.h"
+#include "lib/network/mongoose_loop.h"
+#include "lib/network/mongoose_port.h"
+#include "lib/product/product.h"
+#include "sim/core/options.h"
+#include "tests/support/card.h"
+#include "tests/support/firmware_test.h"
+
+#include <lwip/memp.h>
+#include <lwip/tcp.h>
+
+namespace {
+
+MongooseDns& start_network() {
+    network_start();
+    auto* dns = new MongooseDns;
+    vesk_record_create("mongoose_dns", dns);
+    return *dns;
+}
+
+/// A loop on a thread of its own, asleep.
+struct Service {
+    Service() {
+        thread.start();
+        vesk_delay_tick(10);
+    }
+    ~Service() { loop->stop(); }
+
+    MongooseLoop* loop = nullptr;
+    vesk::Thread thread{"Service", 4096, [this] {
+                            MongooseLoop own{4};
+                            loop = &own;
+                            own.run();
+                        }};
+};
+
+/// The body of the reply, through the loopback interface.
+std::string http_get(const char* path) {
+    std::optional<std::string> body;
+    const auto on_event = [](mg_connection* connection, int event, void* data) {
+        if (event != MG_EV_HTTP_MSG) return;
+        const mg_str text = static_cast<mg_http_message*>(data)->body;
+        static_cast<decltype(body)*>(connection->fn_data)->emplace(text.buf, text.len);
+    };
+    MongooseManager client;
+    mg_printf(mg_http_connect(client.get(), "http://127.0.0.1", on_event, &body),
+              "GET %s HTTP/1.1\r\n\r\n", path);
+    for (const vesk::Deadline deadline{900}; !body && !deadline.expired();) client.poll(10);
+    return body.value_or("(no reply)");
+}
+
+} // namespace
+
+FIRMWARE_TEST(Network, MisuseIsFatal) {
+    start_network();
+    EXPECT_CRASH(tcp_new(), "Function called without core lock");
+    EXPECT_CRASH(network_init_current_thread(nullptr), "vesk_check failed");
+}
+
+FIRMWARE_TEST(Mongoose, ServesAFileFromTheCardAndLeavesNothingBehind) {
+    start_network();
+    std::string content;
+    for (int i = 0; content.size() < 100'000; ++i) content += std::to_string(i);
+    const std::string name = '/' + std::string(251, 'n') + ".txt";
+    Storage* storage = test::start_storage();
+    storage_simply_mkdir(storage, "/ext/www");
+    ASSERT_EQ(storage_write_file(storage, ("/ext/www" + name).c_str(), content), FSE_OK);
+
+    std::string listed;
+    const auto note = [](const char* entry, void* out) { *static_cast<std::string*>(out) = entry; };
+    http_fs_get()->ls("/ext/www", note, &listed);
+    EXPECT_EQ('/' + listed, name);
+
+    const Service service;
+    const auto serve = [](mg_connection* connection, int event, void* data) {
+        const mg_http_serve_opts options{.root_dir = "/ext/www", .fs = http_fs_get()};
+        if (event != MG_EV_HTTP_MSG) return;
+        mg_http_serve_dir(connection, static_cast<mg_http_message*>(data), &options);
+    };
+    service.loop->calls.call(
+        [&] { mg_http_listen(service.loop->manager.get(), "http://0.0.0.0:80", serve, nullptr); });
+
+    const auto fetch = [&] {
+        EXPECT_TRUE(http_get(name.c_str()) == content);
+        vesk_delay_tick(2000);
+        return memmgr_get_free_heap();
+    };
+    const size_t free_heap = fetch();
+    EXPECT_EQ(fetch(), free_heap);
+}
+
+FIRMWARE_TEST(MongooseLoop, CallsAndTimersEndItsSleep) {
+    start_network();
+    const Service service;
+    const vesk::Deadline deadline{100};
+    int next = 0;
+    for (int i = 0; i < 200; ++i) service.loop->calls.post([&next, i] { next += next == i; });
+    EXPECT_EQ(service.loop->calls.call([&] { return next; }), 200);
+
+    const auto fire = [](void* count) { ++*static_cast<int*>(count); };
+    service.loop->calls.call([&] { mg_timer_add(service.loop->manager.get(), 30, 0, fire, &next); });
+    EXPECT_TRUE(test::wait_until([&] { return next == 201; }));
+    EXPECT_FALSE(deadline.expired());
+}
+
+FIRMWARE_TEST(MongooseLoop, ACallSurvivesTheLossOfItsDatagram) {
+    start_network();
+    const Service service;
+    const auto id = service.loop->calls.call(
+        [&] { return mg_wrapfd(service.loop->manager.get(), -1, nullptr, nullptr)->id; });
+    vesk_delay_tick(10);
+    while (memp_malloc(MEMP_NETBUF)) {}
+
+    int delivered = 0;
+    for (int i = 0; i < 2; ++i) {
+        service.loop->post_to(id, [&](mg_connection& connection) {
+            ++delivered;
+            connection.is_closing = 1;
+        });
+        vesk_delay_tick(1100);
+        EXPECT_EQ(delivered, 1) << "and none goes to a closed connection";
+    }
+}
+
+FIRMWARE_TEST(MongooseDns, FollowsTheServerThatWifiNames) {
+    MongooseDns& dns = start_network();
+    MongooseManager manager;
+    EXPECT_STREQ(manager.get()->dns4.url, product::fallback_dns_url);
+    const size_t free_heap = memmgr_get_free_heap();
+
+    dns.address = PP_HTONL(0xC0A80101);
+    for (int i = 0; i < 2; ++i) mongoose_dns_init(manager.get());
+    EXPECT_STREQ(manager.get()->dns4.url, "udp://192.168.1.1:53");
+    for (int i = 0; i < 2; ++i) mongoose_dns_deinit(manager.get());
+    EXPECT_EQ(memmgr_get_free_heap(), free_heap);
+}
+
+FIRMWARE_TEST_WITH(Mongoose, ItsClockRunsOnWhenTheTickWraps,
+                   [] { sim::options().first_tick = UINT32_MAX - 5000; }) {
+    const uint64_t before = mg_millis();
+    vesk_delay_tick(10'000);
+    EXPECT_LT(vesk_get_tick(), 10'000U);
+    EXPECT_EQ(mg_millis() - before, 10'000U);
+}
