@@ -7,7 +7,8 @@
 
 FIRMWARE_TEST(Netstat, OverloadBeginsAt85PercentOfAWatchedPool) {
     network_start();
-    while (memp_malloc(MEMP_TCP_SEG)) {}
+    while (memp_malloc(MEMP_TCP_SEG)) {
+    }
     for (int i = 0; i < 108; ++i) memp_malloc(MEMP_PBUF_POOL);
     EXPECT_FALSE(netstat_is_overloaded(NetstatLogOnOverload));
 

@@ -100,7 +100,8 @@ FIRMWARE_TEST(MongooseLoop, CallsAndTimersEndItsSleep) {
     EXPECT_EQ(service.loop->calls.call([&] { return next; }), 200);
 
     const auto fire = [](void* count) { ++*static_cast<int*>(count); };
-    service.loop->calls.call([&] { mg_timer_add(service.loop->manager.get(), 30, 0, fire, &next); });
+    service.loop->calls.call(
+        [&] { mg_timer_add(service.loop->manager.get(), 30, 0, fire, &next); });
     EXPECT_TRUE(test::wait_until([&] { return next == 201; }));
     EXPECT_FALSE(deadline.expired());
 }
@@ -111,7 +112,8 @@ FIRMWARE_TEST(MongooseLoop, ACallSurvivesTheLossOfItsDatagram) {
     const auto id = service.loop->calls.call(
         [&] { return mg_wrapfd(service.loop->manager.get(), -1, nullptr, nullptr)->id; });
     vesk_delay_tick(10);
-    while (memp_malloc(MEMP_NETBUF)) {}
+    while (memp_malloc(MEMP_NETBUF)) {
+    }
 
     int delivered = 0;
     for (int i = 0; i < 2; ++i) {

@@ -17,7 +17,8 @@ constexpr uint32_t kDevice = ipv4(192, 168, 76, 100);
 class LanTest : public testing::Test {
 protected:
     LanTest() {
-        lan->link_up([this](wire::View frame) { replies.emplace_back(frame.begin(), frame.end()); });
+        lan->link_up(
+            [this](wire::View frame) { replies.emplace_back(frame.begin(), frame.end()); });
     }
 
     void send(uint32_t address, uint16_t port, const Bytes& payload) {
@@ -45,7 +46,8 @@ TEST_F(LanTest, KnowsOnlyLocalNames) {
         wire::put(query, Bytes{0, 0, 1, 0, 1});
         send(ipv4(192, 168, 76, 2), 53, query);
         const wire::View answer = packet::parse_udp(replies.at(replies.size() - 1))->payload;
-        return wire::be16(answer, 6) == 1 ? wire::be32(answer, answer.size() - 4) : answer[3] & 0x0F;
+        return wire::be16(answer, 6) == 1 ? wire::be32(answer, answer.size() - 4)
+                                          : answer[3] & 0x0F;
     };
     constexpr uint32_t kNoSuchName = 3;
     EXPECT_EQ(look_up("\6broker\4TEST"), kRouter);

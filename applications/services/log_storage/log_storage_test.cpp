@@ -22,7 +22,7 @@ FIRMWARE_TEST(LogStorage, HoldsTheCoprocessorsPortUnlessSuspended) {
         void (*call)(LogStorage*);
         bool holds_port;
     } steps[] = {
-        {log_storage_resume_remote, true},  {log_storage_suspend_remote, false},
+        {log_storage_resume_remote, true},   {log_storage_suspend_remote, false},
         {log_storage_suspend_remote, false}, {log_storage_resume_remote, false},
         {log_storage_resume_remote, true},
     };

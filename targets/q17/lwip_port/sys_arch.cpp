@@ -9,7 +9,6 @@
 #include <lwip/tcpip.h>
 
 #include <cstdarg>
-#include <cstdlib>
 #include <memory>
 
 struct ThreadWrapper {
