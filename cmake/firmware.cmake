@@ -39,3 +39,5 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_executable(kelmo-sim sim/main.cpp sim/command_line.cpp sim/panel_server.cpp)
 target_link_libraries(kelmo-sim PRIVATE own_code kelmo_board PkgConfig::HTTPLIB ${CMAKE_DL_LIBS})
 add_dependencies(kelmo-sim firmware)
+
+firmware_image(bare_firmware bare_tables)
