@@ -68,7 +68,8 @@ FIRMWARE_TEST(EventLoop, SeesAFlagThatAnInterruptHasSet) {
     Fixture f;
     vesk::EventFlag flag;
     uint32_t seen = 0;
-    const auto watch = f.loop.watch(flag.handle(), VeskEventLoopEventIn, [&] { seen = flag.clear(0xFF); });
+    const auto watch =
+        f.loop.watch(flag.handle(), VeskEventLoopEventIn, [&] { seen = flag.clear(0xFF); });
     test::in_interrupt([&] { flag.set(0x2); });
     EXPECT_EQ(flag.get(), 0u);
     f.run_for(5);
@@ -96,8 +97,8 @@ FIRMWARE_TEST(EventLoop, TheLastTimerRequestWinsAndKeepsItsInterval) {
     vesk::LoopTimer restarted{f.loop, VeskEventLoopTimerTypeOnce, [&] { f.note_time(); }};
     int turns = 0;
     vesk::LoopTimer never_started{f.loop, VeskEventLoopTimerTypePeriodic, [&] {
-        if (++turns == 3) never_started.stop();
-    }};
+                                      if (++turns == 3) never_started.stop();
+                                  }};
     stopped.start(10);
     stopped.stop();
     restarted.start(20);
@@ -127,6 +128,8 @@ FIRMWARE_TEST(EventLoop, MisuseIsFatal) {
     vesk::EventLoop loop;
     vesk::Inbox<int> inbox{loop, 1, [](int) {}};
     EXPECT_CRASH(vesk_message_queue_free(inbox.handle()), "vesk_check failed");
-    EXPECT_CRASH((void)loop.watch(inbox.handle(), VeskEventLoopEventOut, [] {}), "vesk_check failed");
-    EXPECT_CRASH((vesk::Thread{"Other", 512, [&] { loop.run(); }}.start()), "[Other] vesk_check failed");
+    EXPECT_CRASH((void)loop.watch(inbox.handle(), VeskEventLoopEventOut, [] {}),
+                 "vesk_check failed");
+    EXPECT_CRASH((vesk::Thread{"Other", 512, [&] { loop.run(); }}.start()),
+                 "[Other] vesk_check failed");
 }

@@ -1,5 +1,6 @@
 #include "lib/vesk/heap.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -31,7 +32,8 @@ TEST(Heap, RoundsUpAndSplitsOnlyForMoreThan16Bytes) {
     } kCases[]{{200, 1, 16}, {200, 8, 16}, {200, 9, 24}, {40, 8, 16}, {32, 8, 32}};
     for (const auto& [free_block, request, taken] : kCases) {
         SmallHeap heap{free_block + vesk::Heap::kHeaderSize};
-        EXPECT_EQ(heap.block_size(heap.allocate(request)), taken) << request << " of " << free_block;
+        EXPECT_EQ(heap.block_size(heap.allocate(request)), taken)
+            << request << " of " << free_block;
     }
 }
 
@@ -74,16 +76,17 @@ FIRMWARE_TEST(Memmgr, ReallocKeepsTheContentAndZeroesTheRest) {
 FIRMWARE_TEST(Memmgr, ATracedThreadReportsWhatItLeftBehind) {
     void* handed_over = nullptr;
     vesk::Thread thread{"Leaky", 1024, [&] {
-        memmgr_heap_free(memmgr_heap_alloc(500));
-        memmgr_heap_alloc(1000);
-        handed_over = memmgr_heap_alloc(300);
-    }};
+                            memmgr_heap_free(memmgr_heap_alloc(500));
+                            memmgr_heap_alloc(1000);
+                            handed_over = memmgr_heap_alloc(300);
+                        }};
     vesk_thread_enable_heap_trace(thread.handle());
     thread.start();
     vesk_delay_ms(5);
     memmgr_heap_free(handed_over);
     thread.join();
-    EXPECT_TRUE(test::contains(test::log(), "[E][VeskThread] \033[0mLeaky allocation balance: 1008"));
+    EXPECT_TRUE(
+        test::contains(test::log(), "[E][VeskThread] \033[0mLeaky allocation balance: 1008"));
 }
 
 FIRMWARE_TEST(Memmgr, NothingReturnsNull) {

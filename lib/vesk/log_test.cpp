@@ -18,7 +18,8 @@ FIRMWARE_TEST(Log, WritesWholeLinesUpToItsLevel) {
 FIRMWARE_TEST(Log, AHandlerIsRegisteredOnce) {
     size_t bytes = 0;
     const VeskLogHandler counter{
-        [](const uint8_t*, size_t size, void* total) { *static_cast<size_t*>(total) += size; }, &bytes};
+        [](const uint8_t*, size_t size, void* total) { *static_cast<size_t*>(total) += size; },
+        &bytes};
     EXPECT_TRUE(vesk_log_add_handler(counter));
     EXPECT_FALSE(vesk_log_add_handler(counter));
     vesk_log_puts("abc");
@@ -28,7 +29,8 @@ FIRMWARE_TEST(Log, AHandlerIsRegisteredOnce) {
 }
 
 FIRMWARE_TEST(Crash, LeavesTheAddressOfATextThatSurvivesTheReset) {
-    const auto& fault_data = reinterpret_cast<volatile uint32_t&>(platform::memory::backup_sram()[16]);
+    const auto& fault_data =
+        reinterpret_cast<volatile uint32_t&>(platform::memory::backup_sram()[16]);
     const char* const literal = "A text in flash";
     EXPECT_CRASH(vesk_crash(literal), literal);
     EXPECT_EQ(+fault_data, platform::memory::address_of(literal));

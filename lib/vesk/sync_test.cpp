@@ -36,11 +36,12 @@ FIRMWARE_TEST(Mutex, BelongsToItsHolder) {
     { const vesk::Lock inner{recursive}; }
 
     vesk::Thread other{"Other", 512, [&] {
-        EXPECT_EQ(vesk_mutex_release(normal.handle()), VeskStatusErrorResource);
-        EXPECT_FALSE(recursive.acquire(5));
-    }};
+                           EXPECT_EQ(vesk_mutex_release(normal.handle()), VeskStatusErrorResource);
+                           EXPECT_FALSE(recursive.acquire(5));
+                       }};
     other.start();
-    test::in_interrupt([&] { EXPECT_EQ(vesk_mutex_acquire(normal.handle(), 0), VeskStatusErrorISR); });
+    test::in_interrupt(
+        [&] { EXPECT_EQ(vesk_mutex_acquire(normal.handle(), 0), VeskStatusErrorISR); });
     other.join();
 }
 
@@ -48,14 +49,20 @@ FIRMWARE_TEST(Mutex, LendsItsWaitersPriorityToTheHolder) {
     vesk::Mutex mutex;
     bool done = false;
     VeskThreadPriority afterwards{};
-    vesk::Thread low{"Low", 512, [&] {
-        {
-            const vesk::Lock lock{mutex};
-            vesk_delay_ms(5);
-        }
-        afterwards = vesk_thread_get_current_priority();
-    }, VeskThreadPriorityLowest};
-    vesk::Thread hog{"Hog", 512, [&] { while (!done) vesk_delay_us(100); }, VeskThreadPriorityLow};
+    vesk::Thread low{"Low", 512,
+                     [&] {
+                         {
+                             const vesk::Lock lock{mutex};
+                             vesk_delay_ms(5);
+                         }
+                         afterwards = vesk_thread_get_current_priority();
+                     },
+                     VeskThreadPriorityLowest};
+    vesk::Thread hog{"Hog", 512,
+                     [&] {
+                         while (!done) vesk_delay_us(100);
+                     },
+                     VeskThreadPriorityLow};
     low.start();
     vesk_delay_ms(1);
     hog.start();
@@ -70,7 +77,8 @@ FIRMWARE_TEST(EventFlag, OneSetSatisfiesEveryWaiterBeforeItsBitsAreCleared) {
     vesk::EventFlag flag;
     std::vector<uint32_t> results;
     for (const uint32_t options : {VeskFlagWaitAll, VeskFlagWaitAny})
-        vesk::start_detached("Waiter", 512, [&, options] { results.push_back(flag.wait(0x3, options)); });
+        vesk::start_detached("Waiter", 512,
+                             [&, options] { results.push_back(flag.wait(0x3, options)); });
     vesk_delay_ms(1);
     EXPECT_EQ(flag.set(0x7), 0x4u);
     vesk_delay_ms(1);
@@ -119,11 +127,11 @@ FIRMWARE_TEST(Record, OpenWaitsForCreateAndDestroyForEveryClose) {
     int object = 0;
     EXPECT_FALSE((vesk::Record<int>{"thing", 0}));
     vesk::Thread user{"User", 512, [] {
-        const vesk::Record<int> first{"thing"}, second{"thing"};
-        vesk_delay_ms(50);
-        EXPECT_FALSE((vesk::Record<int>{"thing", 5}));
-        *second.get() = 1;
-    }};
+                          const vesk::Record<int> first{"thing"}, second{"thing"};
+                          vesk_delay_ms(50);
+                          EXPECT_FALSE((vesk::Record<int>{"thing", 5}));
+                          *second.get() = 1;
+                      }};
     user.start();
     vesk_delay_ms(10);
     vesk_record_create("thing", &object);
@@ -139,7 +147,9 @@ FIRMWARE_TEST(Record, OpenWaitsForCreateAndDestroyForEveryClose) {
 
 FIRMWARE_TEST(Observers, AHubCallsNewestFirstAndAStateOldestFirst) {
     std::string calls;
-    const auto noting = [&](char name) { return [&, name](char value) { calls += {name, value}; }; };
+    const auto noting = [&](char name) {
+        return [&, name](char value) { calls += {name, value}; };
+    };
 
     vesk::PubSub<char> hub;
     auto first = vesk::subscribe<char>(hub.handle(), noting('a'));
@@ -151,21 +161,25 @@ FIRMWARE_TEST(Observers, AHubCallsNewestFirstAndAStateOldestFirst) {
 
     vesk::State<char> state{'0'};
     const auto third = vesk::observe<char>(state.handle(), noting('c'));
-    const auto fourth = vesk::observe<char>(state.handle(), noting('d'), vesk::Observe::ChangesOnly);
+    const auto fourth =
+        vesk::observe<char>(state.handle(), noting('d'), vesk::Observe::ChangesOnly);
     state.edit([](char& value) { ++value; });
     EXPECT_EQ(calls, "c0c1d1");
-    EXPECT_CRASH((void)vesk::observe<char>(state.handle(), [&](char) { state.get(); }), "vesk_check failed");
+    EXPECT_CRASH((void)vesk::observe<char>(state.handle(), [&](char) { state.get(); }),
+                 "vesk_check failed");
 }
 
 FIRMWARE_TEST(CallQueue, RunsWorkInOrderOnTheServiceThread) {
     static vesk::CallQueue* calls;
-    test::start_service([](void*) {
-        vesk::EventLoop loop;
-        vesk::CallQueue queue{loop, 2};
-        calls = &queue;
-        loop.run();
-        return 0;
-    }, "service");
+    test::start_service(
+        [](void*) {
+            vesk::EventLoop loop;
+            vesk::CallQueue queue{loop, 2};
+            calls = &queue;
+            loop.run();
+            return 0;
+        },
+        "service");
 
     std::string order;
     for (const char letter : {'a', 'b', 'c'}) calls->post([&, letter] { order += letter; });

@@ -22,7 +22,8 @@ void start_just_before_the_wrap() {
 
 FIRMWARE_TEST(Thread, PassesItsStatesInTheRightThreadsAndCanRunAgain) {
     Texts steps;
-    VeskThread* const thread = vesk_thread_alloc_ex("Worker", 1024, [](void*) { return 7; }, nullptr);
+    VeskThread* const thread = vesk_thread_alloc_ex(
+        "Worker", 1024, [](void*) { return 7; }, nullptr);
     vesk_thread_set_state_context(thread, &steps);
     vesk_thread_set_state_callback(thread, [](VeskThread*, VeskThreadState state, void* context) {
         static_cast<Texts*>(context)->push_back(
@@ -40,7 +41,11 @@ FIRMWARE_TEST(Thread, PassesItsStatesInTheRightThreadsAndCanRunAgain) {
 FIRMWARE_TEST(Thread, AnUrgentThreadRunsAtOnceOrWhenTheCriticalSectionEnds) {
     vesk::Semaphore go{1, 0};
     int runs = 0;
-    vesk::Thread urgent{"Urgent", 1024, [&] { while (go.acquire(100)) ++runs; }, VeskThreadPriorityHigh};
+    vesk::Thread urgent{"Urgent", 1024,
+                        [&] {
+                            while (go.acquire(100)) ++runs;
+                        },
+                        VeskThreadPriorityHigh};
     urgent.start();
 
     go.release();
@@ -51,7 +56,10 @@ FIRMWARE_TEST(Thread, AnUrgentThreadRunsAtOnceOrWhenTheCriticalSectionEnds) {
         EXPECT_EQ(runs, 1);
     }
     EXPECT_EQ(runs, 2);
-    test::in_interrupt([&] { go.release(); runs *= 10; });
+    test::in_interrupt([&] {
+        go.release();
+        runs *= 10;
+    });
     EXPECT_EQ(runs, 21);
 }
 
@@ -59,7 +67,9 @@ FIRMWARE_TEST(Thread, BusyEqualsShareTheProcessorAndTheListShowsIt) {
     const vesk::Owned<VeskThreadList, vesk_thread_list_free> list{vesk_thread_list_alloc()};
     {
         bool done = false;
-        const auto spin = [&] { while (!done) vesk_delay_us(10); };
+        const auto spin = [&] {
+            while (!done) vesk_delay_us(10);
+        };
         vesk::Thread first{"A thread with a long name", 1024, spin}, second{"Second", 1024, spin};
         first.start();
         second.start();
@@ -98,7 +108,8 @@ FIRMWARE_TEST(Thread, ManyFinishingAtOnceAreAllReapedAndFreed) {
     EXPECT_EQ(memmgr_get_free_heap(), free_before);
 }
 
-FIRMWARE_TEST_WITH(Thread, DelaysKeepTheirLengthAndOrderAcrossTheTickWrap, start_just_before_the_wrap) {
+FIRMWARE_TEST_WITH(Thread, DelaysKeepTheirLengthAndOrderAcrossTheTickWrap,
+                   start_just_before_the_wrap) {
     std::vector<uint32_t> woken;
     vesk_delay_tick(1);
     const uint32_t start = vesk_get_tick();

@@ -36,11 +36,11 @@ struct PingPong {
 
     double nanoseconds_per_trip() {
         return 1e9 / trips * bench::seconds([this] {
-            for (int i = 0; i < trips; ++i) {
-                there.put(i);
-                back.get();
-            }
-        });
+                   for (int i = 0; i < trips; ++i) {
+                       there.put(i);
+                       back.get();
+                   }
+               });
     }
 
     int trips;

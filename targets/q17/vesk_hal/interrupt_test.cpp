@@ -16,14 +16,19 @@ void raise(std::initializer_list<int> lines) {
 } // namespace
 
 FIRMWARE_TEST(Interrupt, RoutinesNestByPriorityAndOnlyTheMostUrgentIgnoreTheKernel) {
-    vesk_hal_interrupt_set_isr_ex(VeskHalInterruptIdLPTIM1, VeskHalInterruptPriorityLow, [](void*) {
-        order += '(';
-        raise({kLptim2});
-        order += ')';
-    }, nullptr);
-    vesk_hal_interrupt_set_isr(VeskHalInterruptIdLPTIM2, [](void*) { order += 'n'; }, nullptr);
-    vesk_hal_interrupt_set_isr_ex(VeskHalInterruptIdLPTIM3, VeskHalInterruptPriorityZoreZada,
-                                  [](void*) { order += 'Z'; }, nullptr);
+    vesk_hal_interrupt_set_isr_ex(
+        VeskHalInterruptIdLPTIM1, VeskHalInterruptPriorityLow,
+        [](void*) {
+            order += '(';
+            raise({kLptim2});
+            order += ')';
+        },
+        nullptr);
+    vesk_hal_interrupt_set_isr(
+        VeskHalInterruptIdLPTIM2, [](void*) { order += 'n'; }, nullptr);
+    vesk_hal_interrupt_set_isr_ex(
+        VeskHalInterruptIdLPTIM3, VeskHalInterruptPriorityZoreZada, [](void*) { order += 'Z'; },
+        nullptr);
     {
         const vesk::CriticalSection section;
         raise({kLptim1, kLptim2, kLptim3});
@@ -33,7 +38,8 @@ FIRMWARE_TEST(Interrupt, RoutinesNestByPriorityAndOnlyTheMostUrgentIgnoreTheKern
     raise({kLptim2});
     EXPECT_EQ(order, "Z|n(n)");
 
-    EXPECT_CRASH(vesk_hal_interrupt_set_isr(VeskHalInterruptIdLPTIM1, [](void*) {}, nullptr),
+    EXPECT_CRASH(vesk_hal_interrupt_set_isr(
+                     VeskHalInterruptIdLPTIM1, [](void*) {}, nullptr),
                  "vesk_check failed");
 }
 
@@ -45,7 +51,8 @@ FIRMWARE_TEST(Interrupt, FaultsAreDecodedBeforeTheCrashReport) {
         Status status;
         const char* report;
     } kCases[]{
-        {Fault::Bus, {PreciseData | Stacking, true, 0x10},
+        {Fault::Bus,
+         {PreciseData | Stacking, true, 0x10},
          " - stacking for exception entry\r\n - precise data access\r\n -- at 0x10\r\n\033[0m"},
         {Fault::Bus, {0, true, 0}, " -- at 0x0\r\n -- NULL pointer dereference\033[0m\r\n"},
         {Fault::Usage, {DivisionByZero}, "Usage fault\r\n - division by zero\r\n\033[0m\r\n\033"},

@@ -25,7 +25,8 @@ FIRMWARE_TEST(Nvm, IsRebuiltMigratedOrTakenAsItIs) {
     };
     for (const auto& [magic, version, version_after, kept] : kCases) {
         SCOPED_TRACE(version);
-        const uint32_t record[7]{magic, version, 1 << VeskHalNvmFlagDebug, VeskHalNvmBootModeUpdate};
+        const uint32_t record[7]{magic, version, 1 << VeskHalNvmFlagDebug,
+                                 VeskHalNvmBootModeUpdate};
         std::memcpy(words(), record, sizeof record);
         vesk_hal_nvm_init_early();
 
