@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Makes the sample fonts here with npm's lv_font_conv, and dump.txt from that tool's own dump.
 
-usage: make_fonts.py LV_FONT_CONV DejaVuSans.ttf
+usage: make_fonts.py LV_FONT_CONV LiberationSans-Regular.ttf
 """
 import json
 import pathlib
@@ -11,7 +11,7 @@ import tempfile
 
 HERE = pathlib.Path(__file__).parent
 # Kerned pairs, a block for long runs, and ranges that are dense, gapped and sparse.
-LETTERS = " ./0123456789ATVWacdefghijlmnoprstuwy°×→█"
+LETTERS = " ./0123456789ATVWacdefghijlmnoprstuwy°×→█" + "".join(map(chr, range(0x410, 0x440, 2)))
 VARIANTS = {
     "1bit": "--bpp 1 --no-kerning",
     "1bit_kerned": "--bpp 1",
