@@ -23,6 +23,7 @@
 #include "sim/mcu/spi.h"
 #include "sim/mcu/usart.h"
 #include "sim/mcu/usb.h"
+#include "sim/panel/screens.h"
 
 void sim::build_board() {
     machine::add_core();
@@ -53,5 +54,5 @@ void sim::build_board() {
 
     add<UsbHost>(add<UsbDevice>());
 
-    add<LedMatrix>(add<Octospi>(), add<Timers>());
+    panel::add_screens(add<LedMatrix>(add<Octospi>(), add<Timers>()));
 }

@@ -62,21 +62,21 @@ TEST_F(FontFiles, RenderAsTheConvertersDumpShowsThem) {
 
             const auto sixteenths = [](double pixels) { return std::floor(pixels * 16 + 0.5) / 16; };
             advance = kerned ? sixteenths(advance) : advance;
-            EXPECT_EQ(font->glyph_width(code, U'0'), std::lround(advance));
+            EXPECT_EQ(font->glyph_width(code), std::lround(advance));
             uint32_t next = 0;
             for (double kerning = 0; pairs-- != 0 && dump >> next >> kerning;) {
                 EXPECT_EQ(font->glyph_width(code, next), std::lround(advance + (kerned ? sixteenths(kerning) : 0)));
             }
             ++glyphs;
         }
-        EXPECT_EQ(glyphs, 41U);
-        for (const char32_t absent : U"!Bbkq€") EXPECT_FALSE(font->glyph(absent));
+        EXPECT_EQ(glyphs, 65U);
+        for (const char32_t absent : U"!BΩЛ€") EXPECT_FALSE(font->glyph(absent));
     }
 }
 
 TEST_F(FontFiles, ThatAreDamagedAreRefusedOrHarmless) {
     auto* label = create<Label>(screen);
-    label->set_text("AVATo 0.1 °→█ wavy");
+    label->set_text("AVATo °→█ ΑΔ ГД");
     for (const std::string& name : kSampleFonts) {
         const Bytes whole = sample_font(name);
         for (size_t size = 0; size < whole.size(); size += 7) {

@@ -80,7 +80,7 @@ protected:
 
     struct OpenFile {
         const Bytes& bytes;
-        size_t position = 0;
+        size_t position;
     };
 
     struct NoTheme : Theme {
@@ -101,7 +101,7 @@ protected:
     static inline std::map<std::string, Bytes> files;
     static inline const FileDriver driver{
         .open = [](void*, const char* path, FileMode) -> void* {
-            return files.contains(path) ? new OpenFile{files[path]} : nullptr;
+            return files.contains(path) ? new OpenFile{files[path], 0} : nullptr;
         },
         .close = [](void*, void* file) {
             delete static_cast<OpenFile*>(file);

@@ -11,7 +11,7 @@ import tempfile
 
 HERE = pathlib.Path(__file__).parent
 # Kerned pairs, a block for long runs, and ranges that are dense, gapped and sparse.
-LETTERS = " ./0123456789ATVWacdefghijlmnoprstuwy°×→█" + "".join(map(chr, range(0x410, 0x440, 2)))
+LETTERS = " ATVWaovwy°→█" + "ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡ" + "АБВГДЖЗИЙКМНОПРТУФХЦШЩЪЫЬЮЯабвдежзи"
 VARIANTS = {
     "1bit": "--bpp 1 --no-kerning",
     "1bit_kerned": "--bpp 1",

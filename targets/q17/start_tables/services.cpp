@@ -1,10 +1,15 @@
 /// What starts at boot, in this order.
 #include "applications/services/audio/audio.h"
+#include "applications/services/back_display/back_display.h"
+#include "applications/services/brightness_control/brightness_control.h"
 #include "applications/services/cli_intercom/cli_intercom.h"
 #include "applications/services/cli_socket/cli_socket.h"
 #include "applications/services/cli_u5/cli_u5.h"
 #include "applications/services/device_info/device_info.h"
 #include "applications/services/device_name/device_name.h"
+#include "applications/services/font_registry/font_registry.h"
+#include "applications/services/front_display/front_display.h"
+#include "applications/services/gui/gui.h"
 #include "applications/services/input/input.h"
 #include "applications/services/intercom/intercom.h"
 #include "applications/services/light_sensor/light_sensor.h"
@@ -46,13 +51,13 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     // canvas
 
-    // back_display
+    {back_display_srv, "BackDisplaySrv", "back_display", 4096},
 
-    // front_display
+    {front_display_srv, "FrontDisplaySrv", "front_display", 4096},
 
     {light_sensor_srv, "LightSensorSrv", "light_sensor", 1024},
 
-    // brightness_control
+    {brightness_control_srv, "BrightnessControl", "brightness_control", 1536},
 
     {audio_srv, "AudioSrv", "audio", 2048},
 
@@ -78,7 +83,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     // kelmo_timer
 
-    // gui
+    {gui_srv, "Gui", "gui", 8192},
 
     // status_bar
 
@@ -114,7 +119,7 @@ constexpr std::initializer_list<KorvelInternalOnStartHook> kHooks{
 
     {cli_socket_on_system_start, 1024},
 
-    // font_registry
+    {font_registry_startup, 1024},
 
     // ca_storage
 
