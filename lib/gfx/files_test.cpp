@@ -40,7 +40,7 @@ TEST_F(FontFiles, RenderAsTheConvertersDumpShowsThem) {
         const int depth = name[0] - '0';
         const bool kerned = name.ends_with("kerned");
 
-        std::ifstream dump{TESTDATA "dump.txt"};
+        std::ifstream dump{depth == 1 ? TESTDATA "mono.dump" : TESTDATA "grey.dump"};
         Coord ascent = 0, descent = 0;
         ASSERT_TRUE(dump >> ascent >> descent);
         EXPECT_EQ(font->line_height(), ascent - descent);
@@ -53,8 +53,8 @@ TEST_F(FontFiles, RenderAsTheConvertersDumpShowsThem) {
             const Glyph glyph = font->glyph(code).value();
             EXPECT_EQ((std::array{glyph.left, glyph.bottom, glyph.width, glyph.height}), box);
             Bytes expected, coverage;
-            for (size_t i = 1; i < hex.size(); i += 2) {
-                const int level = std::stoi(hex.substr(i, 2), nullptr, 16) >> (8 - depth);
+            for (size_t i = 1; i < hex.size(); ++i) {
+                const int level = std::stoi(hex.substr(i, 1), nullptr, 16) >> (4 - depth);
                 expected.push_back(level * 255 / ((1 << depth) - 1));
             }
             font->render(glyph, coverage);

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Makes the sample fonts here with npm's lv_font_conv, and dump.txt from that tool's own dump.
+"""Makes the sample fonts here with npm's lv_font_conv, and that tool's own dumps of them.
 
 usage: make_fonts.py LV_FONT_CONV LiberationSans-Regular.ttf
 """
@@ -28,19 +28,23 @@ def convert(options, form, output):
                     *options.split(), "--format", form, "-o", output], check=True)
 
 
-for name, options in VARIANTS.items():
-    convert(options, "bin", HERE / f"{name}.font")
+def write_dump(name, bpp):
+    with tempfile.TemporaryDirectory() as folder:
+        convert(f"--bpp {bpp} --full-info", "dump", folder)
+        font = json.loads(pathlib.Path(folder, "font_info.json").read_text())
+    # A glyph: code, advance, x, y, width, height, pixels, number of kerned pairs, and the pairs.
+    lines = [f"{font['ascent']} {font['descent']}"]
+    for glyph in font["glyphs"]:
+        box = [glyph["bbox"][key] for key in ("x", "y", "width", "height")]
+        pixels = "x" + "".join(f"{level >> 4:x}" for line in glyph["pixels"] for level in line)
+        pairs = [word for pair in glyph["kerning"].items() for word in pair]
+        row = [glyph["code"], glyph["advanceWidth"], *box, pixels, len(pairs) // 2, *pairs]
+        lines.append(" ".join(map(str, row)))
+    (HERE / name).write_text("\n".join(lines) + "\n")
 
-with tempfile.TemporaryDirectory() as folder:
-    convert("--bpp 8 --full-info", "dump", folder)
-    font = json.loads(pathlib.Path(folder, "font_info.json").read_text())
 
-# A glyph: code, advance, x, y, width, height, pixels, number of kerned pairs, and the pairs.
-lines = [f"{font['ascent']} {font['descent']}"]
-for glyph in font["glyphs"]:
-    box = [glyph["bbox"][key] for key in ("x", "y", "width", "height")]
-    pixels = "x" + bytes(sum(glyph["pixels"], [])).hex()
-    pairs = [word for pair in glyph["kerning"].items() for word in pair]
-    row = [glyph["code"], glyph["advanceWidth"], *box, pixels, len(pairs) // 2, *pairs]
-    lines.append(" ".join(map(str, row)))
-(HERE / "dump.txt").write_text("\n".join(lines) + "\n")
+for variant, variant_options in VARIANTS.items():
+    convert(variant_options, "bin", HERE / f"{variant}.font")
+# At one bit the converter hints the outlines differently.
+write_dump("mono.dump", 1)
+write_dump("grey.dump", 4)
