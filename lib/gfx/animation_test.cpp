@@ -9,7 +9,9 @@ struct Animations : Bench {
     /// When each value is applied; the completion shows as -1.
     Timeline record(Animation animation, uint32_t ms) {
         Timeline seen;
-        animation.apply = [&, start = clock](int32_t value) { seen.emplace_back(clock - start, value); };
+        animation.apply = [&, start = clock](int32_t value) {
+            seen.emplace_back(clock - start, value);
+        };
         animation.completed = [apply = animation.apply] { apply(-1); };
         screen->animate("test", animation);
         advance(ms);
@@ -34,17 +36,23 @@ TEST(Paths, FollowTheirCurves) {
 }
 
 TEST_F(Animations, GoThroughTheirPhasesAndReportOnlyChanges) {
-    EXPECT_EQ(record({.to = 2, .duration = 100, .delay = 10, .reverse_duration = 20, .reverse_delay = 5}, 300),
-              (Timeline{{0, 0}, {60, 1}, {110, 2}, {125, 1}, {135, 0}, {135, -1}}));
-    EXPECT_EQ(record({.to = 2, .duration = 20, .repeat = true, .repeat_delay = 30, .early_apply = false}, 65),
-              (Timeline{{10, 1}, {20, 2}, {50, 0}, {60, 1}}));
+    EXPECT_EQ(
+        record({.to = 2, .duration = 100, .delay = 10, .reverse_duration = 20, .reverse_delay = 5},
+               300),
+        (Timeline{{0, 0}, {60, 1}, {110, 2}, {125, 1}, {135, 0}, {135, -1}}));
+    EXPECT_EQ(
+        record({.to = 2, .duration = 20, .repeat = true, .repeat_delay = 30, .early_apply = false},
+               65),
+        (Timeline{{10, 1}, {20, 2}, {50, 0}, {60, 1}}));
     EXPECT_EQ(record({.delay = 500, .early_apply = false}, 600), (Timeline{{500, -1}}));
 }
 
 TEST_F(Animations, ReachTheTurnEvenWhenACycleStepsOverIt) {
     std::vector<int32_t> values;
-    screen->animate("test", {.to = 255, .duration = 10, .reverse_duration = 10,
-                             .apply = [&](int32_t value) { values.push_back(value); }});
+    screen->animate(
+        "test", {.to = 255, .duration = 10, .reverse_duration = 10, .apply = [&](int32_t value) {
+                     values.push_back(value);
+                 }});
     clock += 15;
     advance(1);
     EXPECT_EQ(values, (std::vector{0, 255}));
@@ -54,8 +62,11 @@ TEST_F(Animations, ReplaceTheirNamesakeAndEndWithTheirObject) {
     Object* object = create<Object>(screen);
     const auto must_not_run = [] { ADD_FAILURE(); };
     object->animate("a", {.duration = 5, .completed = must_not_run});
-    object->animate("a", {.to = 1, .duration = 10, .early_apply = false,
-                          .apply = [=](int32_t) { destroy(object); }, .completed = must_not_run});
+    object->animate("a", {.to = 1,
+                          .duration = 10,
+                          .early_apply = false,
+                          .apply = [=](int32_t) { destroy(object); },
+                          .completed = must_not_run});
     object->animate("b", {.duration = 10, .completed = must_not_run});
     advance(20);
     EXPECT_TRUE(screen->children().empty());

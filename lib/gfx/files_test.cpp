@@ -13,7 +13,8 @@ namespace {
 using FontFiles = Bench;
 using ImageFiles = Bench;
 
-const std::string kSampleFonts[]{"1bit", "1bit_kerned", "2bit_packed", "2bit_kerned", "4bit", "4bit_packed_kerned"};
+const std::string kSampleFonts[]{"1bit",        "1bit_kerned", "2bit_packed",
+                                 "2bit_kerned", "4bit",        "4bit_packed_kerned"};
 
 Bytes sample_font(const std::string& name) {
     std::ifstream file{TESTDATA + name + ".font", std::ios::binary};
@@ -60,12 +61,15 @@ TEST_F(FontFiles, RenderAsTheConvertersDumpShowsThem) {
             font->render(glyph, coverage);
             EXPECT_EQ(coverage, expected);
 
-            const auto sixteenths = [](double pixels) { return std::floor(pixels * 16 + 0.5) / 16; };
+            const auto sixteenths = [](double pixels) {
+                return std::floor(pixels * 16 + 0.5) / 16;
+            };
             advance = kerned ? sixteenths(advance) : advance;
             EXPECT_EQ(font->glyph_width(code), std::lround(advance));
             uint32_t next = 0;
             for (double kerning = 0; pairs-- != 0 && dump >> next >> kerning;) {
-                EXPECT_EQ(font->glyph_width(code, next), std::lround(advance + (kerned ? sixteenths(kerning) : 0)));
+                EXPECT_EQ(font->glyph_width(code, next),
+                          std::lround(advance + (kerned ? sixteenths(kerning) : 0)));
             }
             ++glyphs;
         }
@@ -97,7 +101,8 @@ TEST_F(FontFiles, ThatAreDamagedAreRefusedOrHarmless) {
 Bytes image_file(uint8_t format, const Bytes& body, uint16_t width = 2, uint16_t height = 1,
                  uint16_t stride = 0, uint16_t flags = 0) {
     Bytes file(12 + body.size());
-    ByteWriter{file}.u8(0x19).u8(format).u16(flags).u16(width).u16(height).u16(stride).u16(0).bytes(body);
+    ByteWriter{file}.u8(0x19).u8(format).u16(flags).u16(width).u16(height).u16(stride).u16(0).bytes(
+        body);
     return file;
 }
 

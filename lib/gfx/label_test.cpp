@@ -8,7 +8,8 @@ struct Labels : Bench {
 };
 
 TEST_F(Labels, AreAsLargeAsTheirText) {
-    label->set_text("a\xC3\xA4 b\nc\xFF\xE2\x82\xAC"); // A stray byte and a letter that the font lacks.
+    label->set_text(
+        "a\xC3\xA4 b\nc\xFF\xE2\x82\xAC"); // A stray byte and a letter that the font lacks.
     EXPECT_EQ(area_of(label), Area::at(0, 0, 10, 4));
     screen->set(prop::text_letter_space, 1).set(prop::text_line_space, -1);
     EXPECT_EQ(area_of(label), Area::at(0, 0, 13, 3));
@@ -16,10 +17,18 @@ TEST_F(Labels, AreAsLargeAsTheirText) {
 
 TEST_F(Labels, TreatLongTextByTheirMode) {
     const std::tuple<LongMode, Coord, Rows> cases[]{
-        {LongMode::Wrap, 99, {"##.##......", "...........", "##.##.##...", "...........", "##........."}},
-        {LongMode::Dots, 5, {"##.##......", "...........", "##.##......", "......###..", "..........."}},
-        {LongMode::Dots, 2, {"##.##......", "......###..", "...........", "...........", "..........."}},
-        {LongMode::Clip, 99, {"##.##..##..", "...........", "...........", "...........", "..........."}},
+        {LongMode::Wrap,
+         99,
+         {"##.##......", "...........", "##.##.##...", "...........", "##........."}},
+        {LongMode::Dots,
+         5,
+         {"##.##......", "...........", "##.##......", "......###..", "..........."}},
+        {LongMode::Dots,
+         2,
+         {"##.##......", "......###..", "...........", "...........", "..........."}},
+        {LongMode::Clip,
+         99,
+         {"##.##..##..", "...........", "...........", "...........", "..........."}},
     };
     label->set_text("ab cdef");
     for (const auto& [mode, max_height, expected] : cases) {

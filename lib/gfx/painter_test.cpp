@@ -138,7 +138,8 @@ TEST_F(Drawing, AScannerReadsOurQrCodes) {
         Painter{large.surface()}.draw_bitmap(large.bitmap().area(), frame.bitmap());
         const std::string path = testing::TempDir() + "qr" + std::to_string(getpid()) + ".pgm";
         std::ofstream{path} << "P5 400 320 255\n" << text_view(large.bitmap().bytes());
-        const std::string scan = "zbarimg -q --raw --nodbus " + path + " | grep -qxF '" + text + "'";
+        const std::string scan =
+            "zbarimg -q --raw --nodbus " + path + " | grep -qxF '" + text + "'";
         EXPECT_EQ(std::system(scan.c_str()), 0) << text;
         std::remove(path.c_str());
     }

@@ -40,9 +40,7 @@ inline const Font& block_font() {
 
 class Bench : public testing::Test {
 protected:
-    Bench() {
-        screen->set(prop::text_color, white);
-    }
+    Bench() { screen->set(prop::text_color, white); }
 
     static void advance(uint32_t ms) {
         for (const uint32_t end = clock + ms; clock != end;) {
@@ -72,7 +70,10 @@ protected:
         for (Coord y = 0; y < height; ++y) {
             for (Coord x = 0; x < width; ++x) {
                 const Rgb color = pixel(x, y);
-                rows[y] += color == white ? '#' : color == black ? '.' : color == rgb(0xFF0000) ? 'r' : '?';
+                rows[y] += color == white           ? '#'
+                           : color == black         ? '.'
+                           : color == rgb(0xFF0000) ? 'r'
+                                                    : '?';
             }
         }
         return rows;
@@ -103,23 +104,28 @@ protected:
         .open = [](void*, const char* path, FileMode) -> void* {
             return files.contains(path) ? new OpenFile{files[path], 0} : nullptr;
         },
-        .close = [](void*, void* file) {
-            delete static_cast<OpenFile*>(file);
-            return FileResult::Ok;
-        },
-        .read = [](void*, void* file, std::span<uint8_t> data, size_t& done) {
-            std::copy_n(static_cast<OpenFile*>(file)->bytes.begin(), done = data.size(), data.begin());
-            return FileResult::Ok;
-        },
-        .seek = [](void*, void* handle, uint32_t, Whence whence) {
-            auto* file = static_cast<OpenFile*>(handle);
-            file->position = whence == Whence::End ? file->bytes.size() : 0;
-            return FileResult::Ok;
-        },
-        .tell = [](void*, void* file, uint32_t& position) {
-            position = static_cast<OpenFile*>(file)->position;
-            return FileResult::Ok;
-        },
+        .close =
+            [](void*, void* file) {
+                delete static_cast<OpenFile*>(file);
+                return FileResult::Ok;
+            },
+        .read =
+            [](void*, void* file, std::span<uint8_t> data, size_t& done) {
+                std::copy_n(static_cast<OpenFile*>(file)->bytes.begin(), done = data.size(),
+                            data.begin());
+                return FileResult::Ok;
+            },
+        .seek =
+            [](void*, void* handle, uint32_t, Whence whence) {
+                auto* file = static_cast<OpenFile*>(handle);
+                file->position = whence == Whence::End ? file->bytes.size() : 0;
+                return FileResult::Ok;
+            },
+        .tell =
+            [](void*, void* file, uint32_t& position) {
+                position = static_cast<OpenFile*>(file)->position;
+                return FileResult::Ok;
+            },
     };
 
     NoTheme theme;

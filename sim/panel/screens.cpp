@@ -21,9 +21,11 @@ namespace {
 Response png(std::span<const uint8_t> pixels, unsigned width, unsigned height) {
     Response response{.content_type = "image/png", .body = {}};
     const auto append = [](void* body, void* data, int size) {
-        static_cast<std::string*>(body)->append(static_cast<char*>(data), static_cast<size_t>(size));
+        static_cast<std::string*>(body)->append(static_cast<char*>(data),
+                                                static_cast<size_t>(size));
     };
-    stbi_write_png_to_func(append, &response.body, static_cast<int>(width), static_cast<int>(height),
+    stbi_write_png_to_func(append, &response.body, static_cast<int>(width),
+                           static_cast<int>(height),
                            static_cast<int>(pixels.size() / width / height), pixels.data(), 0);
     return response;
 }
