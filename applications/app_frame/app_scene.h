@@ -119,7 +119,7 @@ struct SingleSceneApp : App {
 
 /// The whole body of such an app's entry function.
 template <typename T>
-int32_t run_single_scene(const void* argument) {
+int32_t run_single_scene(void* argument) {
     static constexpr Scene scene = make_scene<T>();
     static constexpr SceneArray scenes[] = {&scene};
     SingleSceneApp app{scenes, static_cast<const char*>(argument)};
