@@ -70,9 +70,9 @@ FIRMWARE_TEST(Xpm, DamagedTextIsRefusedWithItsReason) {
         {one_pixel("c red") + "\n\n", "Unexpected data after pixel rows"},
     };
     for (const auto& [text, reason] : cases) {
-        const test::LogCapture log;
+        test::clear_log();
         EXPECT_FALSE(decode(text)) << text;
-        EXPECT_TRUE(log.contains(reason)) << text;
+        EXPECT_TRUE(test::contains(test::log(), reason)) << text;
     }
 }
 

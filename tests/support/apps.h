@@ -14,7 +14,7 @@ const char* const KORVEL_AUTORUN_APP_NAME = "";
 namespace test {
 
 inline Loader* start_loader() {
-    if (!vesk_record_exists("loader")) start_service("LoaderSrv", loader_srv);
+    if (!vesk_record_exists("loader")) start_service(loader_srv, "loader");
     return vesk::Record<Loader>{"loader"}.get();
 }
 

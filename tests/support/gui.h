@@ -1,5 +1,4 @@
-/// The running GUI for firmware unit tests, with hands and eyes. The test must link the modules
-/// `gui_modules`, `power`, `sysctl` and `storage_service`.
+/// The running GUI for firmware unit tests, with hands and eyes. The test must link `gui_modules`.
 #pragma once
 
 #include <ostream>
@@ -12,14 +11,11 @@
 #include "applications/services/power/power.h"
 #include "applications/services/sysctl/sysctl.h"
 #include "tests/support/card.h"
+#include "tests/support/firmware_test.h"
 
 namespace test {
 
 using Texts = std::vector<std::string>;
-
-inline void start_service(const char* name, VeskThreadCallback entry) {
-    vesk::start_detached(name, 8192, [entry] { entry(nullptr); });
-}
 
 /// Lets the input be handled and the displays be drawn.
 inline void settle() {
@@ -30,11 +26,11 @@ inline void settle() {
 inline Gui* start_gui() {
     if (!vesk_record_exists(RECORD_GUI)) {
         start_storage();
-        start_service("PowerSrv", power_srv_app);
-        start_service("InputSrv", input_srv);
-        start_service("BackDisplaySrv", back_display_srv);
-        start_service("FrontDisplaySrv", front_display_srv);
-        start_service("Gui", gui_srv);
+        start_service(power_srv_app, "power_srv");
+        start_service(input_srv, "input");
+        start_service(back_display_srv, "back_display");
+        start_service(front_display_srv, "front_display");
+        start_service(gui_srv, "gui");
         sysctl_startup();
         font_registry_startup();
     }

@@ -29,9 +29,9 @@ CanvasSrv* canvas() {
     if (!vesk_record_exists(RECORD_CANVAS)) {
         start_gui();
         start_loader();
-        start_service("LightSensorSrv", light_sensor_srv);
-        start_service("LowPowerSrv", low_power_srv);
-        start_service("Canvas", canvas_service_start);
+        start_service(light_sensor_srv, "light_sensor");
+        start_service(low_power_srv, "low_power");
+        start_service(canvas_service_start, "canvas");
     }
     return vesk::Record<CanvasSrv>{RECORD_CANVAS}.get();
 }

@@ -32,7 +32,7 @@ Desktop* start_desktop() {
     started = {};
     start_gui();
     start_loader();
-    start_service("DesktopSrv", desktop_srv);
+    start_service(desktop_srv, "desktop");
     return vesk::Record<Desktop>{RECORD_DESKTOP}.get();
 }
 
@@ -123,9 +123,9 @@ FIRMWARE_TEST(Desktop, AFailedStartShowsItsReasonAndALockedLoaderIsLeftInPeace) 
     press({InputKeyBack});
     ASSERT_TRUE(loader_lock(start_loader()));
     vesk_delay_ms(500);
-    const LogCapture log;
+    clear_log();
     EXPECT_EQ(starts_within(), Texts{});
-    EXPECT_FALSE(log.contains("Loader"));
+    EXPECT_FALSE(contains(test::log(), "Loader"));
 
     loader_unlock(start_loader());
     press({InputKeyOff});
