@@ -10,7 +10,7 @@ using Bytes = std::vector<uint8_t>;
 
 enum : uint8_t { kBgr888, kGray4, kBgra8888 };
 enum : uint8_t { kBlack = 0x00, kWhite = 0x10, kRleBlack = 0x20, kRleWhite = 0x30, kBitmap = 0x40 };
-enum : uint8_t { kRaw, kRle, kQoi };
+constexpr uint8_t kRaw = 0, kRle = 1, kQoi = 2;
 
 constexpr auto kError = AnimFileFrameFlagError;
 constexpr auto kLast = AnimFileFrameFlagLast;
