@@ -31,7 +31,7 @@ inline Gui* start_gui() {
         start_service(back_display_srv, "back_display");
         start_service(front_display_srv, "front_display");
         start_service(gui_srv, "gui");
-        sysctl_startup();
+        sysctl_on_system_start();
         font_registry_startup();
     }
     return vesk::Record<Gui>{RECORD_GUI}.get();
