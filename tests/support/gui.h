@@ -12,6 +12,7 @@
 #include "applications/services/sysctl/sysctl.h"
 #include "tests/support/card.h"
 #include "tests/support/firmware_test.h"
+#include "tests/support/link.h"
 
 namespace test {
 
@@ -26,6 +27,7 @@ inline void settle() {
 inline Gui* start_gui() {
     if (!vesk_record_exists(RECORD_GUI)) {
         start_storage();
+        start_link();
         start_service(power_srv_app, "power_srv");
         start_service(input_srv, "input");
         start_service(back_display_srv, "back_display");

@@ -9,6 +9,7 @@ namespace {
 using namespace test;
 
 Texts started;
+uint32_t exit_delay_ms = 0;
 
 /// A white front display; Back ends it.
 struct White : AppScene<SingleSceneApp> {
@@ -18,6 +19,7 @@ struct White : AppScene<SingleSceneApp> {
         const GuiLock lock;
         front_window()->set_background(gfx::white);
     }
+    ~White() override { vesk_delay_tick(exit_delay_ms); }
 };
 
 constexpr KorvelInternalApplication kApps[] = {
@@ -28,9 +30,12 @@ constexpr KorvelInternalApplication kApps[] = {
     {run_single_scene<White>, "Message", "message", 2048},
 };
 
+/// Before the switch has been reported.
 Desktop* start_desktop() {
-    started = {};
     start_gui();
+    vesk_delay_ms(2000);
+    const InputSwitchPosition unknown = InputSwitchPositionMAX;
+    vesk_state_set(input_get_switch_pos(vesk::Record<Input>{"input"}.get()), &unknown);
     start_loader();
     start_service(desktop_srv, "desktop");
     return vesk::Record<Desktop>{RECORD_DESKTOP}.get();
@@ -95,12 +100,11 @@ FIRMWARE_TEST(Desktop, HoweverFastTheSwitchMovesItsLastPositionWins) {
 
 FIRMWARE_TEST(Desktop, ANameOutranksTheSwitchUntilItsAppEnds) {
     Desktop* desktop = boot();
+    exit_delay_ms = 300; // so that the switch settles while the name is pending
     tap(InputKeyOff);
-    vesk_delay_ms(30);
-    {
-        const vesk::CriticalSection all_at_once;
-        for (const char* args : {"1", "2", "3"}) desktop_replace_current_app(desktop, "Kelmo", args);
-    }
+    vesk_thread_set_current_priority(VeskThreadPriorityHighest); // the desktop gets all at once
+    for (const char* args : {"1", "2", "3"}) desktop_replace_current_app(desktop, "Kelmo", args);
+        EXPECT_FALSE(desktop_replace_current_app(desktop, "Kelmo", "4"));
     EXPECT_EQ(starts_within(), Texts{"kelmo 3"});
     press({InputKeyBack});
     EXPECT_EQ(starts_within(), Texts{"soft_off"});
