@@ -131,18 +131,29 @@ FIRMWARE_TEST(AnimFile, EveryPixelCodecDecodes) {
         Bytes data;
         Bytes bgra;
     } cases[] = {
-        {"grey, padded", kGray4, kRaw, {0x1F, 0x80},
+        {"grey, padded",
+         kGray4,
+         kRaw,
+         {0x1F, 0x80},
          {16, 16, 16, 255, 240, 240, 240, 255, 128, 128, 128, 255}},
         {"grey, repeated", kGray4, kRle, {0x01, 0x12}, {16, 16, 16, 255, 32, 32, 32, 255}},
         {"BGR", kBgr888, kRaw, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 255, 4, 5, 6, 255}},
-        {"BGR, repeat and literal", kBgr888, kRle, {0x02, 1, 2, 3, 0x81, 4, 5, 6},
+        {"BGR, repeat and literal",
+         kBgr888,
+         kRle,
+         {0x02, 1, 2, 3, 0x81, 4, 5, 6},
          {1, 2, 3, 255, 1, 2, 3, 255, 4, 5, 6, 255}},
         {"BGRA", kBgra8888, kRaw, {1, 2, 3, 4}, {1, 2, 3, 4}},
         {"BGRA, repeated", kBgra8888, kRle, {0x02, 1, 2, 3, 4}, {1, 2, 3, 4, 1, 2, 3, 4}},
-        {"QOI colour and run", kBgr888, kQoi, {0xFE, 0x10, 0x20, 0x30, 0xC1},
+        {"QOI colour and run",
+         kBgr888,
+         kQoi,
+         {0xFE, 0x10, 0x20, 0x30, 0xC1},
          {0x30, 0x20, 0x10, 255, 0x30, 0x20, 0x10, 255, 0x30, 0x20, 0x10, 255}},
         // (1, 2, 3, 4) lands in place 14 of the table.
-        {"QOI alpha, differences and table", kBgra8888, kQoi,
+        {"QOI alpha, differences and table",
+         kBgra8888,
+         kQoi,
          {0xFF, 1, 2, 3, 4, 0b01'00'10'11, 0b10'101010, 0x79, 14},
          {3, 2, 1, 4, 4, 2, 255, 4, 15, 12, 8, 4, 3, 2, 1, 4}},
     };
@@ -289,7 +300,9 @@ FIRMWARE_TEST(AnimFile, DamagedFramesAnswerError) {
 
 // The sanitizer build is what gives this test its teeth.
 FIRMWARE_TEST(AnimFile, RandomDamageIsSurvived) {
-    const Film film{4, 4, kBgr888,
+    const Film film{4,
+                    4,
+                    kBgr888,
                     {{kWhite | kQoi, {0xFE, 1, 2, 3, 0xCE}},
                      {kRleWhite | kRle, {12, 1, 0, 0}, 17, {0x4F, 0x85, 0x00}},
                      {kBitmap | kRaw, {1, 2, 3}, 16, {0x80, 0x00}}},

@@ -18,7 +18,8 @@ std::string one_pixel(const std::string& pairs) {
 }
 
 FIRMWARE_TEST(Xpm, OneTextDecodesForBothDisplays) {
-    const XpmPtr xpm = xpm_alloc("! xpm2\r\n2 2 2 2\r\n a c #FF0000\r\n  \tc None\r\n a  \r\n   a\r\n");
+    const XpmPtr xpm =
+        xpm_alloc("! xpm2\r\n2 2 2 2\r\n a c #FF0000\r\n  \tc None\r\n a  \r\n   a\r\n");
     ASSERT_TRUE(xpm_decode_header(xpm.get()));
     EXPECT_EQ(xpm_get_header_data(xpm.get()).chars_per_pixel, 2U);
     ASSERT_TRUE(xpm_decode_colors(xpm.get()));

@@ -4,9 +4,9 @@
 #include <ostream>
 
 #include "applications/services/back_display/back_display.h"
+#include "applications/services/font_registry/font_registry.h"
 #include "applications/services/front_display/front_display.h"
 #include "applications/services/gui/modules/widget_ptr.h"
-#include "applications/services/font_registry/font_registry.h"
 #include "applications/services/input/input.h"
 #include "applications/services/power/power.h"
 #include "applications/services/sysctl/sysctl.h"

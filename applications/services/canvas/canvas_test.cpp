@@ -80,7 +80,8 @@ int64_t now() {
 
 Elements one_of_each_type() {
     return {
-        {.id = "image", .content = CanvasImage{"/ext/apps_assets/shared/images/info_front_8x8.image"}},
+        {.id = "image",
+         .content = CanvasImage{"/ext/apps_assets/shared/images/info_front_8x8.image"}},
         {.id = "animation", .content = CanvasAnimPlayer{kSpinner}},
         {.id = "text", .content = CanvasText{"Hello", SHARED_FONT("kelmo_bold_7"), kRed, 9, 600}},
         {.id = "countdown", .content = CanvasCountdown{now() + 90}},
@@ -114,7 +115,11 @@ FIRMWARE_TEST(Canvas, TheAnchorLandsOnThePosition) {
         {Back, AlignRightMid, 150, 10, {146, 8, 147, 11}}, // the status bar's column stays free
     };
     for (const auto& [display, align, x, y, area] : cases) {
-        draw({{.id = "e", .x = x, .y = y, .display = display, .align = align,
+        draw({{.id = "e",
+               .x = x,
+               .y = y,
+               .display = display,
+               .align = align,
                .content = box("").content}});
         EXPECT_EQ(lit_area(display), area) << +align;
         erase("a");
@@ -130,7 +135,8 @@ FIRMWARE_TEST(Canvas, TheHigherIndexLiesOnTop) {
 
 FIRMWARE_TEST(Canvas, HugeRectanglesAreClampedNotWrapped) {
     draw({{.id = "e",
-           .content = CanvasRectangle{UINT32_MAX, UINT32_MAX, 0, 256, RectangleFillNone, {}, kBlue}}});
+           .content =
+               CanvasRectangle{UINT32_MAX, UINT32_MAX, 0, 256, RectangleFillNone, {}, kBlue}}});
     EXPECT_EQ(pixel(Front, 71, 15), 0x0000FFU);
 }
 

@@ -86,7 +86,8 @@ FIRMWARE_TEST(Desktop, TheSwitchFadesOutAndWipesInItsDirection) {
 FIRMWARE_TEST(Desktop, HoweverFastTheSwitchMovesItsLastPositionWins) {
     boot();
     for (uint32_t pause = 5; pause < 260; pause += 6) {
-        for (const InputKey position : {InputKeyOff, InputKeySettings, InputKeyOff, InputKeyKelmo}) {
+        for (const InputKey position :
+             {InputKeyOff, InputKeySettings, InputKeyOff, InputKeyKelmo}) {
             tap(position);
             vesk_delay_ms(pause);
         }
@@ -104,7 +105,7 @@ FIRMWARE_TEST(Desktop, ANameOutranksTheSwitchUntilItsAppEnds) {
     tap(InputKeyOff);
     vesk_thread_set_current_priority(VeskThreadPriorityHighest); // the desktop gets all at once
     for (const char* args : {"1", "2", "3"}) desktop_replace_current_app(desktop, "Kelmo", args);
-        EXPECT_FALSE(desktop_replace_current_app(desktop, "Kelmo", "4"));
+    EXPECT_FALSE(desktop_replace_current_app(desktop, "Kelmo", "4"));
     EXPECT_EQ(starts_within(), Texts{"kelmo 3"});
     press({InputKeyBack});
     EXPECT_EQ(starts_within(), Texts{"soft_off"});

@@ -2,9 +2,11 @@
 #include "applications/services/audio/audio.h"
 #include "applications/services/back_display/back_display.h"
 #include "applications/services/brightness_control/brightness_control.h"
+#include "applications/services/canvas/canvas.h"
 #include "applications/services/cli_intercom/cli_intercom.h"
 #include "applications/services/cli_socket/cli_socket.h"
 #include "applications/services/cli_u5/cli_u5.h"
+#include "applications/services/desktop/desktop.h"
 #include "applications/services/device_info/device_info.h"
 #include "applications/services/device_name/device_name.h"
 #include "applications/services/font_registry/font_registry.h"
@@ -19,6 +21,7 @@
 #include "applications/services/network/network_startup.h"
 #include "applications/services/power/power.h"
 #include "applications/services/sl_info/sl_info.h"
+#include "applications/services/status_bar/status_bar.h"
 #include "applications/services/status_lights/status_lights.h"
 #include "applications/services/storage/storage_service.h"
 #include "applications/services/supervisor/supervisor.h"
@@ -49,7 +52,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     {input_srv, "InputSrv", "input", 1024},
 
-    // canvas
+    {canvas_service_start, "Canvas", "canvas", 2048},
 
     {back_display_srv, "BackDisplaySrv", "back_display", 4096},
 
@@ -85,9 +88,9 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     {gui_srv, "Gui", "gui", 8192},
 
-    // status_bar
+    {status_bar_srv, "StatusBarSrv", "status_bar", 2048},
 
-    // desktop
+    {desktop_srv, "DesktopSrv", "desktop", 8192},
 
     // matter
 

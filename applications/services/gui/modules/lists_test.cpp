@@ -106,7 +106,8 @@ FIRMWARE_TEST(Lists, ADialogReportsTheFocusedOption) {
 FIRMWARE_TEST(Lists, AnAnimatedMenuPlaysItsTransitionsAndReportsItsOption) {
     Values chosen;
     const auto menu = build(GuiDisplayIdFront, anim_menu_alloc, [&](AnimMenu* options) {
-        anim_menu_set_source(options, "/ext/apps_assets/shared/animations/start_menu_31x16.anim", 2);
+        anim_menu_set_source(options, "/ext/apps_assets/shared/animations/start_menu_31x16.anim",
+                             2);
         anim_menu_set_callback(options, record_in(chosen));
     });
     settle();

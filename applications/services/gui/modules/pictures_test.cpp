@@ -40,9 +40,12 @@ FIRMWARE_TEST(Countdown, ShowsAnyDistanceAtOnce) {
     constexpr auto Left = CountdownDirectionTimeLeft, Since = CountdownDirectionTimeSince;
     constexpr auto Always = CountdownShowHourAlways, NonZero = CountdownShowHourWhenNonZero;
     const std::tuple<int64_t, CountdownDirection, CountdownShowHour, const char*> cases[] = {
-        {now + 90, Left, NonZero, "01:30"},     {now + 90, Left, Always, "00:01:30"},
-        {now + 90, Since, NonZero, "00:00"},    {now - 300 * 3600 - 61, Since, NonZero, "300:01:01"},
-        {INT64_MIN, Left, NonZero, "00:00"},    {INT64_MIN + now, Since, Always, "2562047788015215:30:08"},
+        {now + 90, Left, NonZero, "01:30"},
+        {now + 90, Left, Always, "00:01:30"},
+        {now + 90, Since, NonZero, "00:00"},
+        {now - 300 * 3600 - 61, Since, NonZero, "300:01:01"},
+        {INT64_MIN, Left, NonZero, "00:00"},
+        {INT64_MIN + now, Since, Always, "2562047788015215:30:08"},
     };
     const GuiLock lock;
     for (const auto& [timestamp, direction, hours, text] : cases) {
