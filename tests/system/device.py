@@ -1,6 +1,7 @@
 """A simulated device, driven from outside as a person or a program would drive the real one."""
 
 import http.client
+import io
 import json
 import os
 import pathlib
@@ -9,6 +10,8 @@ import signal
 import subprocess
 import time
 import urllib.parse
+
+from PIL import Image
 
 from shell_client import Shell
 
@@ -115,6 +118,23 @@ class Device:
         boots = self.boots()
         self.panel("POST", "/power-cut")
         self.wait_for_boot(boots + 1)
+
+    # The displays, as Pillow images
+
+    def front(self):
+        """72 x 16, RGB. Only at full brightness are the colours those that were drawn."""
+        return Image.open(io.BytesIO(self.panel("GET", "/front.png")))
+
+    def back(self):
+        """160 x 80, in the grey levels 0, 17, ... 255."""
+        return Image.open(io.BytesIO(self.panel("GET", "/back.png")))
+
+    def save_screens(self, path):
+        """Writes both displays, enlarged, into one picture for a person to look at."""
+        sheet = Image.new("RGB", (740, 510), "#303050")
+        sheet.paste(self.front().resize((720, 160), Image.NEAREST), (10, 10))
+        sheet.paste(self.back().resize((640, 320), Image.NEAREST), (50, 180))
+        sheet.save(path)
 
     # The shell and the card, over USB. Time must be running.
 
