@@ -11,11 +11,11 @@ typedef struct {
 typedef struct ThreadWrapper* sys_thread_t;
 typedef int sys_prot_t;
 
-#define sys_mutex_valid(mutex) (*(mutex) != NULL)
+#define sys_mutex_valid(mutex) ((mutex) != NULL && *(mutex) != NULL)
 #define sys_mutex_set_invalid(mutex) (*(mutex) = NULL)
-#define sys_sem_valid(sem) (*(sem) != NULL)
+#define sys_sem_valid(sem) ((sem) != NULL && *(sem) != NULL)
 #define sys_sem_set_invalid(sem) (*(sem) = NULL)
-#define sys_mbox_valid(mbox) ((mbox)->mbx != NULL)
+#define sys_mbox_valid(mbox) ((mbox) != NULL && (mbox)->mbx != NULL)
 #define sys_mbox_set_invalid(mbox) ((mbox)->mbx = NULL)
 
 #define LWIP_NETCONN_THREAD_SEM_GET() sys_arch_netconn_sem_get()
