@@ -106,7 +106,7 @@ int unmasked_limit() {
 }
 
 void serve(uint32_t number) {
-    const Spin interrupted_spin = core.spin;
+    const Spin interrupted_spin = std::exchange(core.spin, {});
     const uint32_t outer = std::exchange(core.active, number);
     const int outer_level = std::exchange(core.active_level, level_of(number));
     core.pending.set(number, false);
