@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr const char* kTag = "Korvel";
+constexpr char TAG[] = "Korvel";
 constexpr const char* kStartupTag = "SvcStartup";
 
 /// The service outranks "Init", so it runs until it first blocks before the next one starts.
@@ -33,10 +33,10 @@ void run_all_startup_hooks() {
 
 void korvel_print_version(const char* name, const Version* version) {
     if (!version) {
-        VESK_LOG_I(kTag, "No build info for %s", name);
+        VESK_LOG_I(TAG, "No build info for %s", name);
         return;
     }
-    VESK_LOG_I(kTag,
+    VESK_LOG_I(TAG,
                "\r\n\t%s version:\t%s"
                "\r\n\tBuild date:\t\t%s"
                "\r\n\tGit Commit:\t\t%s (%s)%s"
@@ -53,7 +53,7 @@ void korvel_init_services() {
 
 void korvel_init() {
     korvel_print_version("Firmware", version_get());
-    VESK_LOG_I(kTag, "Boot mode %d", vesk_hal_nvm_get_boot_mode());
+    VESK_LOG_I(TAG, "Boot mode %d", vesk_hal_nvm_get_boot_mode());
     korvel_init_services();
-    VESK_LOG_I(kTag, "Startup complete");
+    VESK_LOG_I(TAG, "Startup complete");
 }

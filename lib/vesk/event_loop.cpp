@@ -6,7 +6,7 @@ using vesk::owned;
 
 namespace {
 
-constexpr const char* kTag = "VeskEventLoop";
+constexpr char TAG[] = "VeskEventLoop";
 
 bool stop_on_exit_signal(uint32_t signal, void*, void* loop) {
     if (signal != VeskSignalExit) return false;
@@ -49,7 +49,7 @@ void vesk_event_loop_free(VeskEventLoop* loop) {
     vesk::apply_timer_requests(*loop);
     vesk_check(loop->timer_list.empty() && loop->waiting_list.empty());
     if (const auto flags = loop->notification().wait(VeskEventLoopFlagAll, 0))
-        VESK_LOG_D(kTag, "Some events were not processed: 0x%" PRIx32, *flags);
+        VESK_LOG_D(TAG, "Some events were not processed: 0x%" PRIx32, *flags);
     delete loop;
 }
 

@@ -44,7 +44,7 @@ struct VeskThread {
 
 namespace {
 
-constexpr const char* kTag = "VeskThread";
+constexpr char TAG[] = "VeskThread";
 constexpr size_t kMaxStackSize = 0x3FFFC;
 constexpr size_t kOpenSlot = 0;
 constexpr size_t kThreadSlot = 1;
@@ -98,7 +98,7 @@ void report_heap_balance(VeskThread& thread) {
     // Lets other threads free what this one has only just handed to them.
     vesk_delay_ms(33);
     thread.heap_size = memmgr_heap_get_thread_memory(&thread);
-    vesk_log_print_format(thread.heap_size ? VeskLogLevelError : VeskLogLevelInfo, kTag,
+    vesk_log_print_format(thread.heap_size ? VeskLogLevelError : VeskLogLevelInfo, TAG,
                           "%s allocation balance: %zu",
                           thread.name ? thread.name->c_str() : "Thread", thread.heap_size);
     memmgr_heap_disable_thread_trace(&thread);

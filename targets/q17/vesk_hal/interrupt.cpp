@@ -14,7 +14,7 @@ namespace nvic = platform::nvic;
 
 namespace {
 
-constexpr const char* kTag = "VeskHalInterrupt";
+constexpr char TAG[] = "VeskHalInterrupt";
 
 constexpr nvic::Line kNoLine = -1;
 constexpr nvic::Line kTampLine = 4;
@@ -81,7 +81,7 @@ void vesk_hal_interrupt_init() {
     enable_line(kFpuLine, kLeastUrgentLevel);
     platform::fault::disable_fpu_interrupts();
     platform::fault::enable_handlers();
-    VESK_LOG_I(kTag, "Init OK");
+    VESK_LOG_I(TAG, "Init OK");
 }
 
 void vesk_hal_interrupt_set_isr_ex(VeskHalInterruptId index, VeskHalInterruptPriority priority,

@@ -10,7 +10,7 @@ using platform::mpu::Access;
 
 namespace {
 
-constexpr const char* kTag = "MPU";
+constexpr char TAG[] = "MPU";
 constexpr uint32_t kGranule = 32;
 constexpr uint32_t kNullRegionSize = 0x100000;
 
@@ -41,7 +41,7 @@ void vesk_hal_mpu_init_early() {
     vesk_hal_mpu_protect_no_access(VeskHalMpuRegionNull, 0, kNullRegionSize);
     vesk_hal_mpu_configure_bkpsram(VeskHalMpuRegionBkpSram, platform::memory::kBackupSramBase,
                                    platform::memory::kBackupSramSize);
-    VESK_LOG_I(kTag, "Initialization successful");
+    VESK_LOG_I(TAG, "Initialization successful");
 }
 
 void vesk_hal_mpu_enable() {

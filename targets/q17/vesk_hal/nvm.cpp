@@ -13,7 +13,7 @@ namespace memory = platform::memory;
 
 namespace {
 
-constexpr const char* kTag = "VeskHalNvm";
+constexpr char TAG[] = "VeskHalNvm";
 constexpr uint32_t kMagic = 0xB00B0005;
 constexpr uint32_t kFormatVersion = 2;
 
@@ -93,8 +93,8 @@ void vesk_hal_nvm_init_early() {
 }
 
 void vesk_hal_nvm_init() {
-    if (nvm_was_reset) VESK_LOG_W(kTag, "Data was reset");
-    VESK_LOG_I(kTag, "Init OK");
+    if (nvm_was_reset) VESK_LOG_W(TAG, "Data was reset");
+    VESK_LOG_I(TAG, "Init OK");
 }
 
 void vesk_hal_nvm_reset() {
