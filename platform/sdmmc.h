@@ -85,6 +85,9 @@ void enable_dma(void* buffer);
 void disable_dma();
 
 uint32_t flags();
+/// For each turn of a loop that waits for the controller. Free on silicon; a simulated clock skips
+/// the turns that could see no change, a millisecond of them at most.
+void pause();
 void clear_flags(uint32_t mask);
 /// Replaces the set of flags that raise the interrupt.
 void set_interrupts(uint32_t mask);

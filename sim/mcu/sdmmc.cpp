@@ -110,6 +110,11 @@ uint32_t Sdmmc::read_fifo() {
     return word;
 }
 
+Time Sdmmc::pause_time() const {
+    const bool busy = command_end_.running() || data_end_.running();
+    return busy ? std::min(next_event() - now(), 1_ms) : 50_ns;
+}
+
 uint32_t Sdmmc::flags() const {
     const size_t words = (fifo_.size() - fifo_position_) / 4;
     if (words == 0) return registers.flags | port::RxFifoEmpty;
@@ -191,6 +196,10 @@ void disable_dma() {
 uint32_t flags() {
     const sim::Poll poll;
     return controller().flags();
+}
+
+void pause() {
+    const sim::Access access{controller().pause_time()};
 }
 
 void clear_flags(uint32_t mask) {

@@ -33,6 +33,8 @@ public:
     void reset_data();
     uint32_t read_fifo();
     uint32_t flags() const;
+    /// Nothing that a waiting loop could see happens before the board's next event.
+    Time pause_time() const;
     void update_interrupt() const;
 
     uint32_t card_clock_hz() const;

@@ -93,6 +93,7 @@ Error exchange(CommandIndex index, uint32_t argument, port::Response response,
     uint32_t flags = 0;
     while (!((flags = port::flags()) & port::kCommandFlags)) {
         if (precise_timer_is_expired(timer)) return error_bit(VeskHalSdErrorTimeout);
+        port::pause();
     }
     port::clear_flags(port::kCommandFlags);
     if (flags & port::ResponseTimeout) return kCommandTimeout;

@@ -62,8 +62,7 @@ void raise_events(uint32_t events) {
 uint32_t vesk_hal_sdmmc_event_wait(uint32_t mask, uint32_t timeout_ms) {
     if (dma.event) return dma.event->wait(mask, VeskFlagWaitAny, timeout_ms);
     const PreciseTimer timer = precise_timer_create(timeout_ms * 1000);
-    while (!(dma.event_flags & mask) && !precise_timer_is_expired(timer)) {
-    }
+    while (!(dma.event_flags & mask) && !precise_timer_is_expired(timer)) port::pause();
     return dma.event_flags.fetch_and(~mask) & mask;
 }
 
