@@ -10,15 +10,9 @@ import pytest
 
 from card_images import check_volume, make_card
 from device import BUILD
-from shell_client import Shell
 
 NOT_READY = "Storage error: filesystem not ready"
 CONTENT = random.Random(1).randbytes(70_001)
-
-
-def open_shell(device):
-    device.shell("uptime")  # Returns once the network is up.
-    return Shell(device.ports["shell"])
 
 
 @pytest.fixture
@@ -39,7 +33,7 @@ def answer(shell, command, keys):
 def start_mkfs(device):
     device.shell("sysctl debug 1")
     device.shell("sysctl storage_bkp_unlock 1")
-    shell = open_shell(device)
+    shell = device.open_shell()
     answer(shell, "storage mkfs /", "y")
     return shell
 
@@ -87,7 +81,7 @@ def test_commands_print_what_host_tools_parse(device):
 
 def test_typed_text_is_appended_and_chunks_wait_for_the_host(device):
     device.write("/ext/a", b"<")
-    with open_shell(device) as shell:
+    with device.open_shell() as shell:
         shell.start("storage write /ext/a")
         shell.read_until(b"Ctrl+C.\r\n")
         shell.send("x" * 600)
@@ -135,7 +129,7 @@ def test_a_blank_card_gets_two_volumes_that_stay_clean(device_with_card):
 
 def test_formatting_asks_first_and_leaves_a_clean_volume(device):
     device.write("/ext/a", b"a")
-    with open_shell(device) as shell:
+    with device.open_shell() as shell:
         answer(shell, "storage format /ext", "xn")
         assert (shell.finish(), device.read("/ext/a")) == ("Cancelled.", b"a")
         answer(shell, "storage format /ext/", "Y")
@@ -187,7 +181,7 @@ def test_a_full_volume_and_a_failing_transfer_print_errors(device_with_card):
     with pytest.raises(OSError, match="access denied"):
         device.write("/ext/b", piece)
 
-    with open_shell(device) as shell:
+    with device.open_shell() as shell:
         shell.start("storage read_chunks /ext/ballast 4096")
         shell.read_until(b"Ready?\r\n")
         device.set(card_fault="crc")
