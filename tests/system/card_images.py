@@ -51,11 +51,11 @@ def make_card(image, size_mib, volumes_mib=()):
             start += size
 
 
-def check_volume(image, index, checker="fsck.exfat"):
-    """Fails unless the checker finds the partition clean; returns its report."""
+def check_volume(image, index):
+    """Fails unless fsck finds the partition clean; returns its report."""
     scratch = image.with_name("volume.img")
     with image.open("rb") as card, scratch.open("wb") as volume:
         _, first, count = _ENTRY.unpack_from(card.read(SECTOR), _TABLE + index * _ENTRY.size)
         volume.truncate(count * SECTOR)
         _copy_data(card, first * SECTOR, count * SECTOR, volume, 0)
-    return _run(checker, "-n", scratch)
+    return _run("fsck.exfat", "-n", scratch)

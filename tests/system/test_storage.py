@@ -72,7 +72,7 @@ def test_commands_print_what_host_tools_parse(device):
 
     assert re.fullmatch(r"Storage, read-only, 26\d{4}KiB total, \d+KiB free",
                         device.shell("storage stat /bkp"))
-    assert re.fullmatch(r"Label: \nType: EXFAT\nTotal: 812\d{4}KiB\nFree: \d+KiB\nUsed: \d+KiB\n"
+    assert re.fullmatch(r"Label: \nType: EXFAT\nTotal: 343\d{5}KiB\nFree: \d+KiB\nUsed: \d+KiB\n"
                         r"ID: 4bKS SIM08 v1\.2\nSN: 51a7e5 03/2025", device.shell("storage info /ext"))
     for command in ("list", "frobnicate /ext", "copy /ext/t", "write_chunk /ext/a x", "mkfs /"):
         usage = device.shell(f"storage {command}")
@@ -134,11 +134,20 @@ def test_formatting_asks_first_and_leaves_a_clean_volume(device):
         assert (shell.finish(), device.read("/ext/a")) == ("Cancelled.", b"a")
         answer(shell, "storage format /ext/", "Y")
         assert shell.finish().endswith("Partition was successfully formatted.")
-    assert device.shell("storage info /ext").upper().startswith("LABEL: KORVEL SD\nTYPE: FAT32\n")
+    assert device.shell("storage info /ext").startswith("Label: Korvel SD\nType: EXFAT\n")
     assert "not exist" in device.shell("storage stat /ext/a")
     use_volume(device, "/ext")
     device.stop()
-    check_volume(device.folder / "card.img", 1, "fsck.fat")
+    assert "clean" in check_volume(device.folder / "card.img", 1)
+
+
+def test_a_small_volume_that_never_mounted_is_formatted_as_fat(device_with_card):
+    device = device_with_card(1024, (600, 100))
+    with device.open_shell() as shell:
+        answer(shell, "storage format /ext", "y")
+        shell.finish()
+    assert device.shell("storage info /ext").startswith("Label: KORVEL SD\nType: FAT16\n")
+    use_volume(device, "/ext")
 
 
 @pytest.mark.parametrize("kind, size_mib", [("emmc", 4096), ("emmc", 512), ("sd", 4096), ("sd", 512)])

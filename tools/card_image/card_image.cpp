@@ -16,7 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint64_t kCardBytes = 8ULL << 30;
+/// FatFs chooses exFAT for a volume of 32 GiB or more, so "/ext" stays exFAT when it is formatted.
+constexpr uint64_t kCardBytes = 33ULL << 30;
+/// A quarter of the default for that size: each new folder's cluster is cleared sector by sector.
+constexpr DWORD kClusterBytes = 32 * 1024;
 constexpr LBA_t kBackupSectors = 524288;
 
 /// The checksum of each file, by its path below the folder.
@@ -113,6 +116,7 @@ void make_empty_card(const fs::path& image) {
     check(f_fdisk(0, sizes, work.data()), "partitioning");
     MKFS_PARM format{};
     format.fmt = FM_EXFAT;
+    format.au_size = kClusterBytes;
     for (const char* volume : {"0:", "1:"}) {
         check(f_mkfs(volume, &format, work.data(), work_size), "formatting");
     }

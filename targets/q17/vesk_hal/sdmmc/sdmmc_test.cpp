@@ -13,7 +13,7 @@ namespace {
 using Fault = sim::Card::Fault;
 using Kind = sim::Card::Kind;
 
-constexpr uint32_t kBlocks = 16777216;
+constexpr uint32_t kBlocks = 33 << 21; // The factory card has 33 GiB.
 constexpr uint32_t kTimeoutMs = 10000;
 
 sim::Card& card() {
