@@ -1,6 +1,7 @@
 #include "lib/anim_file/anim_file.h"
 
 #include "tests/support/firmware_test.h"
+#include "tests/support/host_tools.h"
 
 #include <random>
 
@@ -186,6 +187,35 @@ FIRMWARE_TEST(AnimFile, MasksChooseThePixelsThatChange) {
             player.step();
             EXPECT_EQ(player.step().flags, kLast) << +frame.encoding;
             EXPECT_EQ(player.blues(), blues) << +frame.encoding;
+        }
+    }
+}
+
+FIRMWARE_TEST(AnimFile, WhatTheAssetCompilerWritesComesBackPixelForPixel) {
+    // Changes of every density and size, so that it uses all the masks and operations it knows.
+    constexpr std::string_view script = R"(
+import sys, numpy as np
+from asset_compiler import anim
+random, opaque = np.random.default_rng(1), int(sys.argv[1])
+frames = [np.full((16, 72, 4), 255, np.uint8)]
+for share in (1, 0, 0.002, 0.05, 0.5):
+    for spread in (1, 2, 8, 256):
+        steps = random.integers(-spread, spread, (16 * 72, 4)).cumsum(0).reshape(16, 72, 4)
+        steps[..., 3] = 255 if opaque else steps[..., 3] // 64
+        changed = random.random((16, 72, 1)) < share
+        frames.append(np.where(changed, steps.astype(np.uint8), frames[-1]))
+sys.stdout.buffer.write(np.array(frames)[..., [2, 1, 0, 3]].tobytes() + anim.encode(frames, 30, {}))
+)";
+    constexpr size_t kFrames = 21, kFrameSize = 72 * 16 * 4;
+    for (const std::string opaque : {"0", "1"}) {
+        const std::string output = test::run_on_host(ASSET_PYTHON " input " + opaque, script);
+        ASSERT_GT(output.size(), kFrames * kFrameSize);
+        Player player{{output.begin() + kFrames * kFrameSize, output.end()}};
+        ASSERT_TRUE(player.anim);
+        for (size_t frame = 0; frame < kFrames; ++frame) {
+            ASSERT_FALSE(player.step().flags & kError) << frame;
+            const auto expected = output.begin() + frame * kFrameSize;
+            ASSERT_TRUE(player.picture == Bytes(expected, expected + kFrameSize)) << frame;
         }
     }
 }

@@ -17,7 +17,7 @@ struct Draw {
     CanvasDrawCallback callback;
 };
 
-bool has_visible_element(const Draw& draw) {
+bool canvas_srv_check_elements_visible(const Draw& draw) {
     return std::any_of(draw.elements.begin(), draw.elements.end(),
                        [](const auto& element) { return canvas_element_lifetime(element) != 0U; });
 }
@@ -32,8 +32,8 @@ struct CanvasSrv {
     vesk::CallQueue calls{loop, kQueueDepth};
 
 private:
-    bool is_rejected(const Draw& draw) const;
-    CanvasResult perform(const Draw& draw);
+    bool draw_rejected(const Draw& draw) const;
+    CanvasResult do_draw(const Draw& draw);
     void open_screen();
     void close_screen_if_empty();
     void on_loader_event(const LoaderEvent& event);
@@ -56,8 +56,8 @@ private:
 };
 
 void CanvasSrv::request(Draw draw) {
-    if (!is_rejected(draw)) {
-        draw.callback(perform(draw));
+    if (!draw_rejected(draw)) {
+        draw.callback(do_draw(draw));
         return;
     }
     complete_deferred(CanvasResultLowPriority);
@@ -81,7 +81,7 @@ CanvasResult CanvasSrv::clear(const char* app_id, const std::vector<std::string>
     return result;
 }
 
-bool CanvasSrv::is_rejected(const Draw& draw) const {
+bool CanvasSrv::draw_rejected(const Draw& draw) const {
     const size_t app_priority = loader_get_priority(loader_.get());
     if (!screen_) {
         return draw.priority < app_priority;
@@ -90,9 +90,9 @@ bool CanvasSrv::is_rejected(const Draw& draw) const {
     return draw.app_id == owner_ ? draw.priority < current : draw.priority <= current;
 }
 
-CanvasResult CanvasSrv::perform(const Draw& draw) {
+CanvasResult CanvasSrv::do_draw(const Draw& draw) {
     if (!screen_) {
-        if (!has_visible_element(draw)) {
+        if (!canvas_srv_check_elements_visible(draw)) {
             return CanvasResultEmptyScreen;
         }
         open_screen();
@@ -133,8 +133,8 @@ void CanvasSrv::reevaluate_priority(size_t loader_priority) {
     if (screen_ && owner_priority_ < loader_priority) {
         screen_.reset();
     }
-    if (deferred_ && !is_rejected(*deferred_)) {
-        complete_deferred(perform(*deferred_));
+    if (deferred_ && !draw_rejected(*deferred_)) {
+        complete_deferred(do_draw(*deferred_));
     }
 }
 

@@ -18,7 +18,7 @@ enum CanvasResult : uint8_t {
     CanvasResultBadParameters,   ///< an id exists with another type or on the other display
     CanvasResultLowPriority,     ///< refused for 1.5 s, or until another draw was refused
     CanvasResultEmptyScreen,     ///< nothing shows, and all the draw's elements have expired
-    CanvasResultTooManyElements, ///< more than 100
+    CanvasResultTooManyElements, ///< more than 100, or than the memory holds
     CanvasResultNonexistentElementId,
     CanvasResultWrongAppId,
 };

@@ -14,6 +14,19 @@ constexpr size_t kMaxElements = 100;
 /// A timer counts milliseconds in 32 bits, so a long lifetime is served in stretches.
 constexpr uint64_t kLongestTimerSeconds = 24 * 60 * 60;
 
+/// What a client's pixels and texts must leave of the heap: a hundred full pictures do not fit.
+constexpr size_t kHeapReserve = 256 * 1024;
+
+bool fits_in_memory(const CanvasElement& element) {
+    size_t bytes = 0;
+    if (const auto* raw = std::get_if<CanvasRawImage>(&element.content)) {
+        bytes = raw->data.size();
+    } else if (const auto* text = std::get_if<CanvasText>(&element.content)) {
+        bytes = text->text_str.size();
+    }
+    return bytes == 0 || bytes + kHeapReserve <= memmgr_heap_get_max_free_block();
+}
+
 /// As large as the room that apps have, which leaves the status bar free.
 Widget* container_alloc(Gui* gui, GuiDisplayId display) {
     Widget* app_area = gui_get_root(gui, GuiLayerIdMain, display);
@@ -43,7 +56,8 @@ CanvasScreen::CanvasScreen(vesk::EventLoop& loop, LowPower* low_power, Callbacks
     low_power_lock(low_power_);
 
     const GuiLock lock;
-    gui_layer_add_input_callback(gui_get_layer(gui_.get(), GuiLayerIdSystem), handle_input, this);
+    gui_layer_add_input_callback(gui_get_layer(gui_.get(), GuiLayerIdSystem),
+                                 canvas_srv_input_callback, this);
     for (const GuiDisplayId display : {GuiDisplayIdFront, GuiDisplayIdBack}) {
         containers_[display].reset(container_alloc(gui_.get(), display));
     }
@@ -58,7 +72,8 @@ CanvasScreen::CanvasScreen(vesk::EventLoop& loop, LowPower* low_power, Callbacks
 CanvasScreen::~CanvasScreen() {
     {
         const GuiLock lock;
-        gui_layer_remove_input_callback(gui_get_layer(gui_.get(), GuiLayerIdSystem), handle_input);
+        gui_layer_remove_input_callback(gui_get_layer(gui_.get(), GuiLayerIdSystem),
+                                        canvas_srv_input_callback);
         widgets_.clear();
         containers_ = {};
     }
@@ -95,7 +110,7 @@ CanvasResult CanvasScreen::remove(const std::vector<std::string>& ids) {
     return CanvasResultOk;
 }
 
-bool CanvasScreen::handle_input(const InputEvent* event, void* context) {
+bool CanvasScreen::canvas_srv_input_callback(const InputEvent* event, void* context) {
     const bool is_switch = event->key >= InputKeyKelmo && event->key <= InputKeySettings;
     if (event->type == InputTypeShort && (event->key == InputKeyBack || is_switch)) {
         static_cast<CanvasScreen*>(context)->callbacks_.exit_requested();
@@ -124,10 +139,10 @@ CanvasResult CanvasScreen::update(const CanvasElement& element) {
         return CanvasResultOk;
     }
 
+    if ((!exists && widgets_.size() > kMaxElements) || !fits_in_memory(element)) {
+        return CanvasResultTooManyElements;
+    }
     if (!exists) {
-        if (widgets_.size() > kMaxElements) {
-            return CanvasResultTooManyElements;
-        }
         entry = widgets_.emplace(widgets_.end());
         entry->id = element.id;
         entry->type = element.type();
@@ -164,12 +179,12 @@ void CanvasScreen::run_timer(Entry entry) {
 }
 
 void CanvasScreen::reorder() {
-    const auto lies_lower = [](const CanvasWidget& left, const CanvasWidget& right) {
+    const auto compare_z_index = [](const CanvasWidget& left, const CanvasWidget& right) {
         return left.z_index < right.z_index;
     };
     // New widgets join the list and their container at the top, so the two agree until now.
-    if (!std::is_sorted(widgets_.begin(), widgets_.end(), lies_lower)) {
-        widgets_.sort(lies_lower);
+    if (!std::is_sorted(widgets_.begin(), widgets_.end(), compare_z_index)) {
+        widgets_.sort(compare_z_index);
         for (const CanvasWidget& entry : widgets_) {
             widget_move_to_foreground(entry.widget.get());
         }

@@ -45,7 +45,7 @@ private:
     };
     using Entry = std::list<CanvasWidget>::iterator;
 
-    static bool handle_input(const InputEvent* event, void* context);
+    static bool canvas_srv_input_callback(const InputEvent* event, void* context);
 
     Entry find(std::string_view id);
     CanvasResult update(const CanvasElement& element);

@@ -191,6 +191,14 @@ FIRMWARE_TEST(Canvas, AFailedDrawKeepsWhatCameBeforeAndTheLimitHolds) {
     EXPECT_EQ(erase("a", Texts{"1", "100", "1"}), CanvasResultOk);
 }
 
+FIRMWARE_TEST(Canvas, PicturesAreRefusedBeforeTheyExhaustTheHeap) {
+    const CanvasRawImage picture{std::vector<uint8_t>(160 * 80 * 2), 160, 80, ImageColorFormatLA88};
+    int drawn = 0;
+    while (draw({{.id = std::to_string(drawn), .content = picture}}) == CanvasResultOk) ++drawn;
+    EXPECT_GT(drawn, 50);
+    EXPECT_EQ(erase("a"), CanvasResultOk);
+}
+
 FIRMWARE_TEST(Canvas, OneAppOwnsTheScreenUntilItIsOutranked) {
     EXPECT_EQ(draw({box("first")}, "a", 5), CanvasResultOk);
     EXPECT_EQ(draw({box("e")}, "a", 4), CanvasResultLowPriority);

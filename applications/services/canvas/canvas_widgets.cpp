@@ -1,15 +1,10 @@
 #include "applications/services/canvas/canvas_widgets.h"
 
+#include "applications/services/canvas/rectangle_widget.h"
 #include "applications/services/gui/modules/anim_player.h"
 #include "lib/vesk/vesk.h"
 
-namespace prop = gfx::prop;
-
 namespace {
-
-constexpr gfx::Class rectangle_widget_class{.name = "widget-rectangle", .base = &widget_lvgl_class};
-
-constexpr uint32_t kMaxRadiusOrBorder = 127;
 
 void show(Widget* widget, const CanvasImage& content) {
     auto* image = static_cast<Image*>(widget);
@@ -33,7 +28,7 @@ void show(Widget* widget, const CanvasText& content) {
     label_set_text(label, content.text_str);
     label_set_font(label, content.font_path.c_str());
     label_set_text_color(label, content.color);
-    label->set(prop::width, content.width > 0 ? gfx::Length{content.width} : gfx::content);
+    label->set(gfx::prop::width, content.width > 0 ? gfx::Length{content.width} : gfx::content);
     if (content.scroll_rate_cpm == 0) {
         label_set_long_content_mode(label, LabelLongContentModeClip);
         return;
@@ -51,33 +46,13 @@ void show(Widget* widget, const CanvasCountdown& content) {
     countdown_begin(countdown, content.timestamp, content.direction, content.hours);
 }
 
-void rectangle_widget_set_background(Widget* rectangle, RectangleFill fill, Color start,
-                                     Color end) {
-    using gfx::GradientDirection;
-    constexpr GradientDirection gradients[] = {GradientDirection::None, GradientDirection::None,
-                                               GradientDirection::Horizontal,
-                                               GradientDirection::Vertical};
-    vesk_check(fill < std::size(gradients));
-    const bool is_gradient = gradients[fill] != GradientDirection::None;
-    const gfx::Opacity plain_opacity = fill == RectangleFillSolid ? start.a : gfx::transparent;
-    rectangle->set_background(to_rgb(start), is_gradient ? gfx::opaque : plain_opacity)
-        .set(prop::bg_gradient, gradients[fill])
-        .set(prop::bg_gradient_color, to_rgb(end))
-        .set(prop::bg_start_opacity, is_gradient ? start.a : gfx::opaque)
-        .set(prop::bg_end_opacity, is_gradient ? end.a : gfx::opaque);
-}
-
-void show(Widget* rectangle, const CanvasRectangle& content) {
-    const auto limited = [](uint32_t pixels) {
-        return static_cast<gfx::Coord>(std::min(pixels, kMaxRadiusOrBorder));
-    };
-    rectangle->set_size(content.width, content.height)
-        .set(prop::radius, limited(content.radius))
-        .set(prop::border_width, limited(content.border_width))
-        .set(prop::border_color, to_rgb(content.border_color))
-        .set(prop::border_opacity, content.border_color.a);
-    rectangle_widget_set_background(rectangle, content.fill, content.fill_color[0],
-                                    content.fill_color[1]);
+void show(Widget* widget, const CanvasRectangle& content) {
+    auto* rectangle = static_cast<RectangleWidget*>(widget);
+    rectangle_widget_set_size(rectangle, content.width, content.height, content.radius);
+    rectangle_widget_set_background(rectangle,
+                                    static_cast<RectangleWidgetBackgroundType>(content.fill),
+                                    content.fill_color[0], content.fill_color[1]);
+    rectangle_widget_set_border(rectangle, content.border_width, content.border_color);
 }
 
 void show(Widget* widget, const CanvasRawImage& content) {
@@ -111,7 +86,7 @@ Widget* canvas_widget_alloc(Widget* root, CanvasElementType type) {
     case CanvasElementTypeAnimPlayer: return anim_player_alloc(root);
     case CanvasElementTypeText: return label_alloc(root);
     case CanvasElementTypeCountdown: return countdown_alloc(root);
-    case CanvasElementTypeRectangle: return gfx::create<Widget>(root, rectangle_widget_class);
+    case CanvasElementTypeRectangle: return rectangle_widget_alloc(root);
     }
     vesk_crash();
 }
