@@ -170,6 +170,16 @@ FIRMWARE_TEST(Json, IsBuiltEditedAndRead) {
     EXPECT_FALSE(copy["list"]["x"].at(7)["y"]);
 }
 
+FIRMWARE_TEST(Json, LivesOnTheFirmwareHeapUntilItsOwnerGoes) {
+    const std::string text = "[\"" + std::string(5000, 'x') + "\"]";
+    const size_t before = memmgr_get_free_heap();
+    Json json = Json::parse(text);
+    EXPECT_LT(memmgr_get_free_heap(), before - 5000);
+    json = json.detach(json.at(0));
+    json = {};
+    EXPECT_EQ(memmgr_get_free_heap(), before);
+}
+
 FIRMWARE_TEST(Json, RefusesTextThatWouldExhaustTheStackOrTheHeap) {
     const auto nested = [](size_t depth) {
         return std::string(depth, '[') + std::string(depth, ']');
