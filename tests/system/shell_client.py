@@ -26,6 +26,11 @@ def plain(data):
     return text.replace("\r\n", "\n")
 
 
+def properties(text):
+    """The lines of the form "key   : value" as a dictionary."""
+    return dict(re.findall(r"^(\S+) *: (.*)$", text, re.MULTILINE))
+
+
 class Shell:
     def __init__(self, port, host="127.0.0.1", wait_for_prompt=True):
         self.socket = socket.create_connection((host, port), TIMEOUT)

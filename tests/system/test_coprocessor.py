@@ -5,6 +5,14 @@ import pytest
 from shell_client import properties
 
 
+@pytest.fixture
+def device(device):
+    """With the link in operation and the first reports in."""
+    device.wait_for_log("Data ready")
+    device.advance(50)
+    return device
+
+
 def test_keys_encoder_and_switch_become_events(device):
     with device.open_shell() as shell:
         shell.start("input dump")

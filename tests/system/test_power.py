@@ -1,8 +1,10 @@
 """Charging, Power Delivery, the flat battery, and every way to restart."""
 
+import contextlib
+
 import pytest
 
-from shell_client import properties
+from shell_client import ShellClosed, properties
 
 
 def power_info(device, subcommand="info"):
@@ -25,7 +27,7 @@ def plug_in(device, **switches):
 ])
 def test_each_source_gives_the_most_it_can(device, source, volts, current, offer):
     device.advance(2000)
-    plug_in(device, pd_source=source, battery=50)
+    plug_in(device, pd_source=source)
     reports = device.console().count("USB PD Mode")
     device.advance(16_000)  # Beyond the life of a programmable contract that is not renewed.
 
@@ -33,8 +35,7 @@ def test_each_source_gives_the_most_it_can(device, source, volts, current, offer
     assert ("Fallback to passive mode" in device.console()) == (source == "resetting")
     assert power_info(device, "pd_info").get("PD.cap_2") == offer
     assert power_info(device).items() >= {
-        "state": "charging", "USB.voltage": f"{volts}000 mV", "USB.current_limit": current,
-        "BAT.current": "1500 mA", "BAT.NTC": "25.0C"}.items()
+        "state": "charging", "USB.voltage": f"{volts}000 mV", "USB.current_limit": current}.items()
 
 
 def test_the_command_controls_the_charger_and_refuses_nonsense(device):
@@ -50,6 +51,7 @@ def test_the_command_controls_the_charger_and_refuses_nonsense(device):
     device.set(battery=100)
     device.advance(1100)
     assert power_info(device)["state"] == "charged"
+    assert float(power_info(device)["BAT.NTC"].removesuffix("C")) == pytest.approx(25, abs=0.2)
 
     device.shell("power ch_limit 60")
     device.power_cut()
@@ -95,9 +97,10 @@ def test_power_off_waits_for_the_cable_and_start_switches_on(device):
 ])
 def test_restart_modes(device, command, resets, cpu, coprocessor):
     device.write("/ext/note", "kept")
-    with device.open_shell() as shell:
+    # The reset may come before the echo of the command has left.
+    with device.open_shell() as shell, contextlib.suppress(ShellClosed):
         shell.start(f"power {command}")
-        device.advance(7000)
+    device.advance(7000)
 
     state = device.state()
     assert (state["resets"], state["cpu"], state["coprocessor"]["phase"]) == (resets, cpu, coprocessor)

@@ -4,7 +4,7 @@ import array
 
 import pytest
 
-import card_images
+from card_images import MIB, make_card
 
 
 def test_the_audio_command_plays_a_file(device):
@@ -31,13 +31,15 @@ def test_clock_and_zone_are_set_and_survive_a_power_cut(device):
 
 @pytest.mark.parametrize("volumes, complaint", [
     ((), "No partitions found"),
-    ((256, 256), "External partition not found"),
+    ((64, 512), "External partition not found"),
 ])
 def test_ok_repairs_an_unusable_card(make_device, tmp_path, volumes, complaint):
     image = tmp_path / "device0" / "card.img"
-    card_images.make_card(image, 8192, volumes)
+    make_card(image, 8192, volumes)
     if volumes:
-        card_images.wipe_volume(image, 1)
+        with image.open("r+b") as card:
+            card.seek((1 + volumes[0]) * MIB)
+            card.write(bytes(MIB))
     device = make_device()
     device.wait_for_log(complaint)
     device.key("ok")

@@ -63,6 +63,7 @@ struct Rig {
 
 FIRMWARE_TEST(NetworkTime, SetsTheClockAndFollowsTheIntervals) {
     Rig rig;
+    rig.settings.background_sync_interval = 7200;
     ASSERT_TRUE(time_set_settings(rig.time, &rig.settings));
     ASSERT_TRUE(time_set_settings(rig.time, &rig.settings));
     EXPECT_EQ(rig.requests_after(2), 1);
@@ -71,7 +72,7 @@ FIRMWARE_TEST(NetworkTime, SetsTheClockAndFollowsTheIntervals) {
         datetime_format_timestamp(time_get_local_time(rig.time)).starts_with("2029-12-31T19:00:0"));
 
     rig.server.timestamp = 0;
-    EXPECT_EQ(rig.requests_after(10'790), 1);
+    EXPECT_EQ(rig.requests_after(7190), 1);
     EXPECT_EQ(rig.requests_after(20), 2);
     EXPECT_EQ(rig.requests_after(580), 2);
     EXPECT_EQ(rig.requests_after(50), 3);
