@@ -47,12 +47,12 @@ struct Audio {
     vesk::PubSub<AudioEvent> event_pubsub;
 
 private:
-    bool start_queued_sound();
+    bool audio_do_load_queued_file();
     bool open_and_fill(const char* path);
-    bool fill(std::span<int16_t> samples);
-    void on_played(uint32_t halves);
+    bool audio_load_file_data(std::span<int16_t> samples);
+    void audio_custom_event_callback(uint32_t halves);
     void end_sound();
-    void begin_cool_down();
+    void audio_disable_amplifier();
 
     const vesk::Record<Storage> storage_{"storage"};
     float volume_ = load_volume();
@@ -70,7 +70,7 @@ private:
 };
 
 Audio::Audio()
-    : warmup_timer_{event_loop, VeskEventLoopTimerTypeOnce, [this] { start_queued_sound(); }},
+    : warmup_timer_{event_loop, VeskEventLoopTimerTypeOnce, [this] { audio_do_load_queued_file(); }},
       cooldown_timer_{event_loop, VeskEventLoopTimerTypeOnce, [this] {
                           vesk_hal_sai_disable_amplifier();
                           is_amplifier_enabled_ = false;
@@ -81,7 +81,7 @@ Audio::Audio()
             static_cast<Audio*>(self)->event_loop.raise(1U << event);
         },
         this);
-    event_loop.on_custom_event([this](uint32_t halves) { on_played(halves); });
+    event_loop.on_custom_event([this](uint32_t halves) { audio_custom_event_callback(halves); });
 }
 
 bool Audio::play(const char* path) {
@@ -95,7 +95,7 @@ bool Audio::play(const char* path) {
         vesk_hal_sai_enable_amplifier();
         warmup_timer_.start(kWarmUpMs);
     }
-    return warmup_timer_.running() || start_queued_sound();
+    return warmup_timer_.running() || audio_do_load_queued_file();
 }
 
 bool Audio::stop() {
@@ -105,7 +105,7 @@ bool Audio::stop() {
         return true;
     }
     if (!warmup_timer_.running()) return false;
-    begin_cool_down();
+    audio_disable_amplifier();
     event_pubsub.publish({AudioEventPlayEnd});
     return true;
 }
@@ -116,12 +116,12 @@ void Audio::set_volume(float volume) {
     event_pubsub.publish({AudioEventVolumeUpdate});
 }
 
-bool Audio::start_queued_sound() {
+bool Audio::audio_do_load_queued_file() {
     vesk_check(!is_sai_running_);
     const std::string path = std::exchange(queued_file_path_, {});
     if (path.empty() || !open_and_fill(path.c_str())) {
         file_ = {};
-        begin_cool_down();
+        audio_disable_amplifier();
         return false;
     }
     vesk_hal_sai_start();
@@ -137,7 +137,7 @@ bool Audio::open_and_fill(const char* path) {
         VESK_LOG_E(TAG, "Failed to open file: %s", path);
         return false;
     }
-    if (!fill(buffer_)) {
+    if (!audio_load_file_data(buffer_)) {
         VESK_LOG_E(TAG, "Failed to load file data: %s", path);
         return false;
     }
@@ -145,14 +145,14 @@ bool Audio::open_and_fill(const char* path) {
 }
 
 /// False, and silence, when the file has no more.
-bool Audio::fill(std::span<int16_t> samples) {
+bool Audio::audio_load_file_data(std::span<int16_t> samples) {
     std::fill(samples.begin(), samples.end(), 0);
     if (file_.read(samples.data(), samples.size_bytes()) == 0) return false;
     audio_adjust_volume(fader_, volume_, samples);
     return true;
 }
 
-void Audio::on_played(uint32_t halves) {
+void Audio::audio_custom_event_callback(uint32_t halves) {
     if (!is_sai_running_) return;
     if (is_stopping_) return end_sound();
 
@@ -168,9 +168,9 @@ void Audio::on_played(uint32_t halves) {
         is_stopping_ = true;
     } else if (halves == (kFirstHalfPlayed | kSecondHalfPlayed)) {
         VESK_LOG_W(TAG, "Possible SAI underrun");
-        is_stopping_ = !fill(buffer_);
+        is_stopping_ = !audio_load_file_data(buffer_);
     } else {
-        is_stopping_ = !fill(played);
+        is_stopping_ = !audio_load_file_data(played);
     }
 }
 
@@ -180,10 +180,10 @@ void Audio::end_sound() {
     file_ = {};
     event_pubsub.publish({AudioEventPlayEnd});
     // A subscriber may have started the next sound already.
-    if (!is_sai_running_) start_queued_sound();
+    if (!is_sai_running_) audio_do_load_queued_file();
 }
 
-void Audio::begin_cool_down() {
+void Audio::audio_disable_amplifier() {
     if (is_amplifier_enabled_ && !cooldown_timer_.running()) cooldown_timer_.start(kCoolDownMs);
 }
 

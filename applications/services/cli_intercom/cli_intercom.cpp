@@ -45,12 +45,12 @@ struct CliIntercom {
     vesk::CallQueue calls{event_loop, 4};
 
 private:
-    void on_frame(ByteView frame);
-    void attach_own_pipe(PipeSide* pipe);
-    void drain_rx_to_pipe();
+    void cli_intercom_intercom_rx_callback(ByteView frame);
+    void cli_intercom_attach_own_pipe(PipeSide* pipe);
+    void cli_intercom_drain_rx_to_pipe();
     void discard_rx();
-    void handle_disconnect();
-    void tx_worker();
+    void cli_intercom_handle_disconnect();
+    void cli_intercom_tx_worker();
     bool forward_typed_bytes();
     bool send(CliIntercomMessageType type, ByteView payload, uint32_t timeout);
 
@@ -73,15 +73,15 @@ CliIntercom::CliIntercom() {
     intercom_ch_ = intercom_channel_open(
         intercom_.get(), IntercomChannelIdCli,
         [](const void* data, size_t size, void* self) {
-            static_cast<CliIntercom*>(self)->on_frame(byte_view(data, size));
+            static_cast<CliIntercom*>(self)->cli_intercom_intercom_rx_callback(byte_view(data, size));
         },
         this);
     rx_watch_ =
         event_loop.watch(rx_stream_.handle(), VeskEventLoopEventIn | VeskEventLoopEventFlagEdge,
-                         [this] { drain_rx_to_pipe(); });
+                         [this] { cli_intercom_drain_rx_to_pipe(); });
     event_loop.on_custom_event([this](uint32_t events) {
         if (events & EventProtocolDisconnect) VESK_LOG_D(TAG, "ProtocolDisconnect");
-        handle_disconnect();
+        cli_intercom_handle_disconnect();
     });
     link_watch_ = vesk::observe<IntercomStatus>(
         intercom_get_state(intercom_.get()), [this](IntercomStatus status) {
@@ -91,7 +91,7 @@ CliIntercom::CliIntercom() {
         });
 }
 
-void CliIntercom::on_frame(ByteView frame) {
+void CliIntercom::cli_intercom_intercom_rx_callback(ByteView frame) {
     if (frame.empty() || frame.size() != 1 + (frame[0] & kMaxLength)) return;
     const unsigned type = frame[0] >> kTypeShift;
     ByteView payload = frame.subspan(1);
@@ -113,17 +113,17 @@ CliIntercomSpawnStatus CliIntercom::spawn(PipeSide* pipe, bool close_pipe_on_det
     discard_rx();
     in_session_ = true;
     close_pipe_on_detach_ = close_pipe_on_detach;
-    attach_own_pipe(pipe);
+    cli_intercom_attach_own_pipe(pipe);
     if (!send(CliIntercomMessageTypeSpawn, {}, kControlTimeoutMs)) {
-        handle_disconnect();
+        cli_intercom_handle_disconnect();
         return CliIntercomSpawnStatusTimeout;
     }
     // Only now, or what was typed ahead would arrive before the session exists.
-    tx_thread_.emplace("CliIntercomTx", 1024, [this] { tx_worker(); }).start();
+    tx_thread_.emplace("CliIntercomTx", 1024, [this] { cli_intercom_tx_worker(); }).start();
     return CliIntercomSpawnStatusOk;
 }
 
-void CliIntercom::attach_own_pipe(PipeSide* pipe) {
+void CliIntercom::cli_intercom_attach_own_pipe(PipeSide* pipe) {
     own_pipe_ = pipe;
     pipe_attach_to_event_loop(pipe, event_loop.handle());
     pipe_set_callback_context(pipe, this);
@@ -134,11 +134,11 @@ void CliIntercom::attach_own_pipe(PipeSide* pipe) {
         },
         VeskEventLoopEventFlagEdge);
     pipe_set_space_freed_callback(
-        pipe, [](PipeSide*, void* self) { static_cast<CliIntercom*>(self)->drain_rx_to_pipe(); },
+        pipe, [](PipeSide*, void* self) { static_cast<CliIntercom*>(self)->cli_intercom_drain_rx_to_pipe(); },
         VeskEventLoopEventFlagEdge);
     // On the level, so that a pipe which broke before it came here ends the session too.
     pipe_set_broken_callback(
-        pipe, [](PipeSide*, void* self) { static_cast<CliIntercom*>(self)->handle_disconnect(); });
+        pipe, [](PipeSide*, void* self) { static_cast<CliIntercom*>(self)->cli_intercom_handle_disconnect(); });
 }
 
 void CliIntercom::unlock_after_session(VeskApiLock& lock) {
@@ -151,7 +151,7 @@ void CliIntercom::unlock_after_session(VeskApiLock& lock) {
     }
 }
 
-void CliIntercom::drain_rx_to_pipe() {
+void CliIntercom::cli_intercom_drain_rx_to_pipe() {
     std::array<uint8_t, 2 * kMaxLength> piece;
     while (own_pipe_) {
         const size_t size =
@@ -168,12 +168,12 @@ void CliIntercom::discard_rx() {
     }
 }
 
-void CliIntercom::handle_disconnect() {
+void CliIntercom::cli_intercom_handle_disconnect() {
     if (!in_session_.exchange(false)) return;
     tx_data_available_.release();
     tx_thread_.reset();
 
-    drain_rx_to_pipe();
+    cli_intercom_drain_rx_to_pipe();
     discard_rx();
     pipe_detach_from_event_loop(own_pipe_);
     if (close_pipe_on_detach_) pipe_close(own_pipe_);
@@ -181,7 +181,7 @@ void CliIntercom::handle_disconnect() {
     if (join_lock_) std::exchange(join_lock_, nullptr)->unlock();
 }
 
-void CliIntercom::tx_worker() {
+void CliIntercom::cli_intercom_tx_worker() {
     while (in_session_) {
         if (pipe_bytes_available(own_pipe_) == 0) {
             tx_data_available_.acquire(kRecheckMs);

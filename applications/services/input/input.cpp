@@ -48,11 +48,11 @@ struct Input {
     vesk::EventLoop event_loop;
 
 private:
-    void replay_reports();
+    void input_custom_event_callback();
     void replay(InputKey key, const Reports& reports);
     void press(InputKey key);
     void release(InputKey key);
-    void on_press_tick(InputKey key);
+    void input_press_timer_callback(InputKey key);
     void publish(InputKey key, InputType type);
 
     vesk::LoopTimer switch_startup_timer_;
@@ -68,9 +68,9 @@ Input::Input()
                             }} {
     for (uint8_t key = 0; key < InputKeyMAX; ++key) {
         pin_states_[key].press_timer.emplace(event_loop, VeskEventLoopTimerTypePeriodic,
-                                             [this, key] { on_press_tick(InputKey{key}); });
+                                             [this, key] { input_press_timer_callback(InputKey{key}); });
     }
-    event_loop.on_custom_event([this](uint32_t) { replay_reports(); });
+    event_loop.on_custom_event([this](uint32_t) { input_custom_event_callback(); });
     switch_startup_timer_.start(kSwitchReportTimeoutMs);
 }
 
@@ -89,7 +89,7 @@ void Input::report(InputKey key, InputAction action) {
     event_loop.raise(1);
 }
 
-void Input::replay_reports() {
+void Input::input_custom_event_callback() {
     const Reports reports = [this] {
         const vesk::CriticalSection section;
         return std::exchange(reports_, {});
@@ -126,7 +126,7 @@ void Input::release(InputKey key) {
     publish(key, InputTypeRelease);
 }
 
-void Input::on_press_tick(InputKey key) {
+void Input::input_press_timer_callback(InputKey key) {
     uint8_t& counter = pin_states_[key].press_counter;
     if (counter == kLongPressTicks) {
         publish(key, InputTypeRepeat);

@@ -149,7 +149,7 @@ void power_get_pd_info(Power* power, PowerPdInfo* info) {
 
 void power_set_pd_mode(Power* power, uint32_t voltage_mv) {
     call(power, [&] {
-        if (power->battery_ready) power->usb_pd.request_power(voltage_mv, 0);
+        if (power->battery_ready) power->usb_pd.pd_send_request(voltage_mv, 0);
     });
 }
 

@@ -248,7 +248,7 @@ void power_handle_pd_update(Power* power, uint32_t voltage_mv, uint32_t current_
     log_contract(power->pd_info);
 
     if (voltage_mv == PowerUsbPd::kDefaultVoltage && caps.cap_number > 1) {
-        power->usb_pd.request_power(kPreferredUsbVoltageMv, 0);
+        power->usb_pd.pd_send_request(kPreferredUsbVoltageMv, 0);
     }
     power->input_current_limit = current_ma;
     const VeskHalI2cGuard bus{kBus};

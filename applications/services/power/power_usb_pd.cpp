@@ -43,7 +43,7 @@ PowerUsbPd::PowerUsbPd(vesk::EventLoop& loop, Listener listener)
       cc_poll_timer_{loop, VeskEventLoopTimerTypePeriodic, [this] { port_.poll_cc(); }},
       pps_keep_alive_timer_{loop, VeskEventLoopTimerTypeOnce, [this] {
                                 pps_keep_alive_ = true;
-                                request_power(req_voltage_, req_current_);
+                                pd_send_request(req_voltage_, req_current_);
                             }} {}
 
 void PowerUsbPd::start() {
@@ -122,7 +122,7 @@ void PowerUsbPd::pd_msg_parse_sop0(const PdPacket& packet) {
         if (!handle_control_message(header.msg_type)) refuse("control", header.msg_type);
     } else if (header.msg_type == PdDataSourceCapabilities) {
         caps_.cap_number = pd_msg_parse_capabilities(packet, caps_.cap);
-        request_power(kDefaultVoltage, 0);
+        pd_send_request(kDefaultVoltage, 0);
     } else {
         refuse("data", header.msg_type);
     }
@@ -152,7 +152,7 @@ void PowerUsbPd::refuse(const char* kind, uint8_t type) {
     VESK_LOG_W(TAG, "Unsupported %s msg %u", kind, type);
 }
 
-void PowerUsbPd::request_power(uint32_t voltage_mv, uint32_t current_ma) {
+void PowerUsbPd::pd_send_request(uint32_t voltage_mv, uint32_t current_ma) {
     const PowerPdSupply* supply =
         pd_choose_supply({caps_.cap.data(), caps_.cap_number}, voltage_mv, current_ma);
     if (!supply) return;

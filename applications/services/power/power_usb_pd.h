@@ -29,7 +29,7 @@ public:
     bool started() const { return started_; }
 
     /// A current of 0 asks for all that the supply has. Without a fitting supply nothing is sent.
-    void request_power(uint32_t voltage_mv, uint32_t current_ma);
+    void pd_send_request(uint32_t voltage_mv, uint32_t current_ma);
 
     const PowerUsbPdCapability& capabilities() const { return caps_; }
 

@@ -90,7 +90,7 @@ FIRMWARE_TEST_WITH(PdSink, ReportsOnlyContractsThatItAskedFor, add_source) {
         uint32_t millivolts, milliamps, supply;
     } requests[] = {{9000, 0, 4}, {9000, 2500, 3}, {12'000, 0, 3}};
     for (const auto& [millivolts, milliamps, supply] : requests) {
-        rig.sink.request_power(millivolts, milliamps);
+        rig.sink.pd_send_request(millivolts, milliamps);
         rig.act([] {});
         rig.say(kAccept);
         EXPECT_EQ(rig.sink.capabilities().cap_id_current, supply);
@@ -108,7 +108,7 @@ FIRMWARE_TEST_WITH(PdSink, SurvivesABusyLine, add_source) {
     EXPECT_EQ(rig.say(kOffer).size(), 2U);
 
     // A message that ends while a request is going out is left for the source to repeat.
-    rig.sink.request_power(9000, 0);
+    rig.sink.pd_send_request(9000, 0);
     EXPECT_EQ(rig.say(kGetSinkCap), (std::vector<Message>{{0x82, 0x10, 0xC8, 0x20, 0x03, 0x43}}));
 }
 

@@ -28,11 +28,11 @@ private:
     void on_power_event(PowerEventType type);
     void start_countdown();
     void tick_to_die();
-    void handle_intercom_status(IntercomStatus status);
+    void supervisor_handle_intercom_status(IntercomStatus status);
     void check_card();
     void on_ok_pressed();
-    void format_partition(const char* path);
-    void make_filesystem();
+    void supervisor_format_partition(const char* path);
+    void supervisor_make_filesystem();
     void restart_or_warn(SupervisorWarningType warning);
     void restart();
 
@@ -63,12 +63,12 @@ Supervisor::Supervisor() {
     link_status_ = vesk::observe<IntercomStatus>(
         intercom_get_state(intercom_.get()), [this](IntercomStatus status) {
             if (intercom_status_is_error(status))
-                calls_.post([=, this] { handle_intercom_status(status); });
+                calls_.post([=, this] { supervisor_handle_intercom_status(status); });
         });
 
     // Whatever the power service announced while the records above were awaited has been missed.
     if (!power_is_battery_ready(power_.get())) {
-        screen_.update_warning(SupervisorWarningTypeBatteryNotReady, true);
+        screen_.supervisor_update_warning(SupervisorWarningTypeBatteryNotReady, true);
     }
     if (power_get_battery_state(power_.get()) == PowerBatteryStateCritical) start_countdown();
     check_card();
@@ -80,20 +80,20 @@ void Supervisor::on_power_event(PowerEventType type) {
     case PowerEventBatteryCriticalStop:
         VESK_LOG_I(TAG, "Clearing battery critical warning");
         battery_critical_timer_.stop();
-        return screen_.update_warning(SupervisorWarningTypeBatteryCritical, false);
+        return screen_.supervisor_update_warning(SupervisorWarningTypeBatteryCritical, false);
     case PowerEventBatteryNotPresent:
         VESK_LOG_I(TAG, "Battery not present warning received");
-        return screen_.update_warning(SupervisorWarningTypeBatteryNotReady, true);
+        return screen_.supervisor_update_warning(SupervisorWarningTypeBatteryNotReady, true);
     case PowerEventBatteryPresent:
         VESK_LOG_I(TAG, "Battery present event received");
-        return screen_.update_warning(SupervisorWarningTypeBatteryNotReady, false);
+        return screen_.supervisor_update_warning(SupervisorWarningTypeBatteryNotReady, false);
     default: return;
     }
 }
 
 void Supervisor::start_countdown() {
     VESK_LOG_I(TAG, "Battery critical warning received");
-    screen_.update_warning(SupervisorWarningTypeBatteryCritical, true);
+    screen_.supervisor_update_warning(SupervisorWarningTypeBatteryCritical, true);
     battery_critical_timer_.start(1000);
     battery_critical_counter_ = 0;
 }
@@ -114,14 +114,14 @@ void Supervisor::tick_to_die() {
     }
 }
 
-void Supervisor::handle_intercom_status(IntercomStatus status) {
+void Supervisor::supervisor_handle_intercom_status(IntercomStatus status) {
     VESK_LOG_E(TAG, "Intercom error received: 0x%X", status);
     const vesk::Record<LogStorage> logs{"log_storage"};
     log_storage_dump(logs.get(), kIntercomFailureLogPath);
     log_storage_suspend_remote(logs.get());
 
     if (status == IntercomStatusErrorSync) {
-        screen_.update_warning(SupervisorWarningTypeIntercomError, true);
+        screen_.supervisor_update_warning(SupervisorWarningTypeIntercomError, true);
     } else {
         restart_or_warn(SupervisorWarningTypeIntercomError);
     }
@@ -134,13 +134,13 @@ void Supervisor::check_card() {
         VESK_LOG_I(TAG, "All partitions are OK");
     } else if (has_external) {
         VESK_LOG_E(TAG, "Backup partition not found");
-        screen_.update_warning(SupervisorWarningTypeStorageNoBackup, true);
+        screen_.supervisor_update_warning(SupervisorWarningTypeStorageNoBackup, true);
     } else if (has_backup) {
         VESK_LOG_E(TAG, "External partition not found");
-        screen_.update_warning(SupervisorWarningTypeStorageNoExternal, true);
+        screen_.supervisor_update_warning(SupervisorWarningTypeStorageNoExternal, true);
     } else {
         VESK_LOG_E(TAG, "No partitions found");
-        screen_.update_warning(SupervisorWarningTypeStorageNoPartitions, true);
+        screen_.supervisor_update_warning(SupervisorWarningTypeStorageNoPartitions, true);
     }
 }
 
@@ -153,15 +153,15 @@ void Supervisor::on_ok_pressed() {
     }
     screen_.show_only_text("Resetting device...\nPlease wait");
     if (warning == SupervisorWarningTypeStorageNoPartitions) {
-        make_filesystem();
+        supervisor_make_filesystem();
     } else {
-        format_partition(warning == SupervisorWarningTypeStorageNoBackup ? "/bkp" : "/ext");
+        supervisor_format_partition(warning == SupervisorWarningTypeStorageNoBackup ? "/bkp" : "/ext");
     }
     vesk_hal_nvm_reset();
     restart();
 }
 
-void Supervisor::format_partition(const char* path) {
+void Supervisor::supervisor_format_partition(const char* path) {
     VESK_LOG_I(TAG, "Formatting %s partition...", path);
     if (const FS_Error error = storage_sd_format(storage_.get(), path); error != FSE_OK) {
         VESK_LOG_E(TAG, "Failed to format %s partition: %s", path, storage_error_get_desc(error));
@@ -170,7 +170,7 @@ void Supervisor::format_partition(const char* path) {
     }
 }
 
-void Supervisor::make_filesystem() {
+void Supervisor::supervisor_make_filesystem() {
     VESK_LOG_I(TAG, "Creating filesystem...");
     if (const FS_Error error = storage_sd_make_filesystem(storage_.get(), "/"); error != FSE_OK) {
         VESK_LOG_E(TAG, "Failed to create filesystem: %s", storage_error_get_desc(error));
@@ -184,7 +184,7 @@ void Supervisor::restart_or_warn(SupervisorWarningType warning) {
         vesk_get_tick() > kMinUptimeForRestartMs) {
         restart();
     }
-    screen_.update_warning(warning, true);
+    screen_.supervisor_update_warning(warning, true);
 }
 
 void Supervisor::restart() {

@@ -83,7 +83,7 @@ WarningScreen::~WarningScreen() {
     gui_layer_remove_input_callback(gui_get_layer(gui_.get(), GuiLayerIdSystem), supervisor_input);
 }
 
-void WarningScreen::update_warning(SupervisorWarningType type, bool is_active) {
+void WarningScreen::supervisor_update_warning(SupervisorWarningType type, bool is_active) {
     vesk_check(type < SupervisorWarningTypesCount);
     const uint32_t before = active_warnings_;
     active_warnings_ = is_active ? before | 1U << type : before & ~(1U << type);

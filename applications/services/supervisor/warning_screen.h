@@ -33,7 +33,7 @@ public:
     explicit WarningScreen(std::function<void()> on_ok);
     ~WarningScreen();
 
-    void update_warning(SupervisorWarningType type, bool is_active);
+    void supervisor_update_warning(SupervisorWarningType type, bool is_active);
     /// `SupervisorWarningTypesCount` when there is none.
     SupervisorWarningType displayed() const { return displayed_; }
 

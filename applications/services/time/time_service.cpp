@@ -19,7 +19,7 @@ enum TimeCustomEvent : uint32_t {
 struct Time {
     Time();
 
-    bool apply(const TimeSettings& new_settings);
+    bool do_set_settings(const TimeSettings& new_settings);
 
     vesk::EventLoop event_loop;
     vesk::CallQueue calls{event_loop, 4};
@@ -47,7 +47,7 @@ Time::Time()
     schedule_update(settings.boot_delay);
 }
 
-bool Time::apply(const TimeSettings& new_settings) {
+bool Time::do_set_settings(const TimeSettings& new_settings) {
     if (!time_settings_save(new_settings)) return false;
     settings = new_settings;
     state.set(settings);
@@ -101,7 +101,7 @@ void time_get_settings(Time* time, TimeSettings* settings) {
 
 bool time_set_settings(Time* time, const TimeSettings* settings) {
     vesk_check(time && settings);
-    return time->calls.call([&] { return time->apply(*settings); });
+    return time->calls.call([&] { return time->do_set_settings(*settings); });
 }
 
 VeskState* time_get_settings_state(Time* time) {
