@@ -70,7 +70,8 @@ private:
 };
 
 Audio::Audio()
-    : warmup_timer_{event_loop, VeskEventLoopTimerTypeOnce, [this] { audio_do_load_queued_file(); }},
+    : warmup_timer_{event_loop, VeskEventLoopTimerTypeOnce,
+                    [this] { audio_do_load_queued_file(); }},
       cooldown_timer_{event_loop, VeskEventLoopTimerTypeOnce, [this] {
                           vesk_hal_sai_disable_amplifier();
                           is_amplifier_enabled_ = false;

@@ -73,7 +73,8 @@ CliIntercom::CliIntercom() {
     intercom_ch_ = intercom_channel_open(
         intercom_.get(), IntercomChannelIdCli,
         [](const void* data, size_t size, void* self) {
-            static_cast<CliIntercom*>(self)->cli_intercom_intercom_rx_callback(byte_view(data, size));
+            static_cast<CliIntercom*>(self)->cli_intercom_intercom_rx_callback(
+                byte_view(data, size));
         },
         this);
     rx_watch_ =
@@ -134,11 +135,15 @@ void CliIntercom::cli_intercom_attach_own_pipe(PipeSide* pipe) {
         },
         VeskEventLoopEventFlagEdge);
     pipe_set_space_freed_callback(
-        pipe, [](PipeSide*, void* self) { static_cast<CliIntercom*>(self)->cli_intercom_drain_rx_to_pipe(); },
+        pipe,
+        [](PipeSide*, void* self) {
+            static_cast<CliIntercom*>(self)->cli_intercom_drain_rx_to_pipe();
+        },
         VeskEventLoopEventFlagEdge);
     // On the level, so that a pipe which broke before it came here ends the session too.
-    pipe_set_broken_callback(
-        pipe, [](PipeSide*, void* self) { static_cast<CliIntercom*>(self)->cli_intercom_handle_disconnect(); });
+    pipe_set_broken_callback(pipe, [](PipeSide*, void* self) {
+        static_cast<CliIntercom*>(self)->cli_intercom_handle_disconnect();
+    });
 }
 
 void CliIntercom::unlock_after_session(VeskApiLock& lock) {

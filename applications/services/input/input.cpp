@@ -67,8 +67,9 @@ Input::Input()
                                     switch_pos.set(InputSwitchPositionKelmo);
                             }} {
     for (uint8_t key = 0; key < InputKeyMAX; ++key) {
-        pin_states_[key].press_timer.emplace(event_loop, VeskEventLoopTimerTypePeriodic,
-                                             [this, key] { input_press_timer_callback(InputKey{key}); });
+        pin_states_[key].press_timer.emplace(
+            event_loop, VeskEventLoopTimerTypePeriodic,
+            [this, key] { input_press_timer_callback(InputKey{key}); });
     }
     event_loop.on_custom_event([this](uint32_t) { input_custom_event_callback(); });
     switch_startup_timer_.start(kSwitchReportTimeoutMs);

@@ -15,9 +15,10 @@ struct Rig {
         test::start_storage();
         test::start_service(power_srv_app, "power_srv");
         power = vesk::Record<Power>{"power"}.get();
-        subscription = vesk::subscribe<PowerEvent>(power_get_pubsub(power), [this](PowerEvent event) {
-            if (event.type != PowerEventChargeAmountUpdate) events.push_back(event.type);
-        });
+        subscription =
+            vesk::subscribe<PowerEvent>(power_get_pubsub(power), [this](PowerEvent event) {
+                if (event.type != PowerEventChargeAmountUpdate) events.push_back(event.type);
+            });
     }
 
     /// What is announced within `seconds` of flipping the switches.
@@ -43,10 +44,13 @@ FIRMWARE_TEST(Power, AnnouncesEachChangeOnce) {
     Rig rig{"usb=0&battery=20"};
     EXPECT_EQ(rig.after("usb=0", 3), Events{});
     EXPECT_EQ(rig.info().charge, 20);
-    EXPECT_EQ(rig.after("battery=10", 90), (Events{PowerEventBatteryNormalStop, PowerEventBatteryLowStart}));
-    EXPECT_EQ(rig.after("battery=1", 60), (Events{PowerEventBatteryLowStop, PowerEventBatteryCriticalStart}));
-    EXPECT_EQ(rig.after("usb=1", 3), (Events{PowerEventUsbConnectionStateUpdate, PowerEventChargingStateUpdate,
-                                             PowerEventBatteryCriticalStop, PowerEventBatteryNormalStart}));
+    EXPECT_EQ(rig.after("battery=10", 90),
+              (Events{PowerEventBatteryNormalStop, PowerEventBatteryLowStart}));
+    EXPECT_EQ(rig.after("battery=1", 60),
+              (Events{PowerEventBatteryLowStop, PowerEventBatteryCriticalStart}));
+    EXPECT_EQ(rig.after("usb=1", 3),
+              (Events{PowerEventUsbConnectionStateUpdate, PowerEventChargingStateUpdate,
+                      PowerEventBatteryCriticalStop, PowerEventBatteryNormalStart}));
     EXPECT_FALSE(power_off(rig.power));
     EXPECT_EQ(rig.after("charger=absent", 3), Events{});
     EXPECT_EQ(rig.after("charger=ok&battery_present=0", 1).at(0), PowerEventBatteryNotPresent);

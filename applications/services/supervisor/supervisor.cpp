@@ -155,7 +155,8 @@ void Supervisor::on_ok_pressed() {
     if (warning == SupervisorWarningTypeStorageNoPartitions) {
         supervisor_make_filesystem();
     } else {
-        supervisor_format_partition(warning == SupervisorWarningTypeStorageNoBackup ? "/bkp" : "/ext");
+        supervisor_format_partition(warning == SupervisorWarningTypeStorageNoBackup ? "/bkp"
+                                                                                    : "/ext");
     }
     vesk_hal_nvm_reset();
     restart();

@@ -23,7 +23,9 @@ Texts warning(GuiDisplayId display = GuiDisplayIdFront) {
 
 bool keys_reach_the_app() {
     bool reached = false;
-    const auto listen = [](const InputEvent*, void* flag) { return *static_cast<bool*>(flag) = true; };
+    const auto listen = [](const InputEvent*, void* flag) {
+        return *static_cast<bool*>(flag) = true;
+    };
     GuiLayer* layer = gui_get_layer(test::start_gui(), GuiLayerIdMain);
     {
         const GuiLock lock;
