@@ -1,6 +1,11 @@
 """The hardware's start, and what the board remembers, seen from the console and the panel."""
 
 import re
+from datetime import datetime, timezone
+
+import pytest
+
+from device import Device
 
 
 def hardware_log(device):
@@ -53,3 +58,33 @@ def test_without_a_battery_the_device_lives_on_the_cable(device):
     assert device.state()["cpu"] == "off"
     device.set(usb=1)
     device.wait_for_boot(2)
+
+
+@pytest.mark.parametrize("restart", [Device.power_cut, Device.restart_simulator])
+def test_clock_otp_and_backup_sram_outlast_a_restart(device, restart):
+    def program(data):
+        with device.open_shell() as shell:
+            shell.start(f"otp program otp1 {data}")
+            shell.read_until(b"y/n")
+            shell.send(b"y")
+            return shell.finish()
+
+    def identity():
+        return dict(re.findall(r"(u5_\w+)\s*: (\S+)", device.shell("device_info")))
+
+    device.shell("sysctl debug 1")
+    device.shell("date 2031-05-06T07:00:00+00:00")
+    assert "Done" in program("13370101" + "00" * 10 + b"KS-1-EU1".hex() + "01020304")
+    device.advance(60_000)
+    before = identity()
+    assert before["u5_otp1_model"] == "Unknown"
+
+    restart(device)
+
+    # A restarted simulator begins a new console.
+    assert device.console().count("Data was reset") == (1 if restart is Device.power_cut else 0)
+    now = datetime.fromisoformat(device.shell("date").strip())
+    assert 60 <= (now - datetime(2031, 5, 6, 7, tzinfo=timezone.utc)).total_seconds() < 600
+    assert identity()["u5_otp1_model"] == "KS-1-EU1"
+    assert identity()["u5_hardware_uid"] == before["u5_hardware_uid"]
+    assert "Programming error" in program("13370101")
