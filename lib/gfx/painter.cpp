@@ -207,13 +207,20 @@ void Painter::fill(const Area& area, Rgb color, Opacity opacity) const {
 
 void Painter::draw_rect(const Area& area, const RectLook& look) const {
     const Outline outer{area, look.radius};
-    if (look.gradient == GradientDirection::None && outer.radius() == 0) {
-        fill(area, look.color, look.opacity);
-    } else if (look.opacity != transparent) {
-        paint(area, BlendMode::Normal, [&](Run run, Coord x, Coord y) {
+    const auto fill_rows = [&](Coord first, Coord last) {
+        paint({area.x1, first, area.x2, last}, BlendMode::Normal, [&](Run run, Coord x, Coord y) {
             fill_run(run, look, area, x, y);
             outer.trim(run, x, y);
         });
+    };
+    if (look.opacity != transparent && look.gradient == GradientDirection::None) {
+        // Only the rows with corners need looking at pixel by pixel.
+        const Area band{area.x1, area.y1 + outer.radius(), area.x2, area.y2 - outer.radius()};
+        fill_rows(area.y1, band.y1 - 1);
+        fill(band, look.color, look.opacity);
+        fill_rows(band.y2 + 1, area.y2);
+    } else if (look.opacity != transparent) {
+        fill_rows(area.y1, area.y2);
     }
     if (look.border_width > 0 && look.border_opacity != transparent) {
         const Coord width = clamp_coord(look.border_width);
