@@ -33,10 +33,10 @@ FIRMWARE_TEST(Displays, Animated) {
             .set(gfx::prop::blend_mode, gfx::BlendMode::Multiply);
         auto* label = gfx::create<gfx::Label>(widget_alloc(front));
         label->set_text("24:59 LEFT");
-        label->animate("slide", {.to = 60,
-                                 .duration = 500,
-                                 .repeat = true,
-                                 .apply = [label](int32_t x) { label->set_pos(x, 0); }});
+        label->animate("slide",
+                       {.to = 60, .duration = 500, .repeat = true, .apply = [label](int32_t x) {
+                            label->set_pos(x, 0);
+                        }});
         mirror_card_alloc(test::root(GuiDisplayIdBack));
     }
     report_speed("animated");

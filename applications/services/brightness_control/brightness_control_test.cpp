@@ -20,7 +20,8 @@ FIRMWARE_TEST(Brightness, AnOverrideHoldsOneModuleWhileTheLightChanges) {
     };
     EXPECT_EQ(state().brightness_setting, 50);
 
-    brightness_control_set_brightness_override(control.get(), BrightnessControlModuleBackDisplay, 50);
+    brightness_control_set_brightness_override(control.get(), BrightnessControlModuleBackDisplay,
+                                               50);
     test::set("lux=20000");
     EXPECT_TRUE(test::wait_until([&] { return state().effective_brightness == 100; }));
     EXPECT_EQ(sim::oled::contrast(), 27);

@@ -44,10 +44,12 @@ FIRMWARE_TEST(FontRegistry, FallsBackToTheBuiltInFont) {
     storage_simply_write_entire_file(test::start_storage(), "/ext/bad.font", "nonsense", 8);
     for (const char* path : {"/ext/missing.font", "/ext/bad.font"}) {
         EXPECT_EQ(LoadedFont{path}.get(), &font_registry_default_font());
-        EXPECT_TRUE(test::contains(test::log(), std::string{path} + "\" failed to load, using default"));
+        EXPECT_TRUE(
+            test::contains(test::log(), std::string{path} + "\" failed to load, using default"));
     }
     const auto foreign = gfx::Font::parse(builtin_assets::kelmo_regular_9);
-    EXPECT_CRASH(font_registry_unload_font(vesk::Record<FontRegistry>{RECORD_FONT_REGISTRY}.get(), foreign.get()),
+    EXPECT_CRASH(font_registry_unload_font(vesk::Record<FontRegistry>{RECORD_FONT_REGISTRY}.get(),
+                                           foreign.get()),
                  "is not loaded in this FontRegistry");
 }
 

@@ -44,7 +44,8 @@ FrontDisplaySrv* start_white() {
 
 TEST(LedEncoding, GammaFollowsTheBrightness) {
     // 65535 x 0.2^2.8 = 723.4 and 32767.5 x 0.2^2.65 = 460.4.
-    const std::array<int, 3> cases[]{{100, 724, 65535}, {200, 724, 65535}, {50, 461, 32768}, {0, 0, 0}};
+    const std::array<int, 3> cases[]{
+        {100, 724, 65535}, {200, 724, 65535}, {50, 461, 32768}, {0, 0, 0}};
     for (const auto& [brightness, fifth, full] : cases) {
         LedGammaTable lut;
         front_display_gamma_lut_generate(lut, brightness, 2.8F);
@@ -73,12 +74,14 @@ FIRMWARE_TEST(FrontDisplay, ConfiguresTheChipsAndSendsElevenStartFramesEvenWhenH
     front_display_scan_init();
     front_display_driver_init(100);
     front_display_scan_start();
-    vesk::Thread hog{"Hog", 1024, [] {
-        for (int i = 0; i < 20; ++i) {
-            vesk_delay_tick(1);
-            vesk_delay_us(4000);
-        }
-    }, VeskThreadPriorityHighest};
+    vesk::Thread hog{"Hog", 1024,
+                     [] {
+                         for (int i = 0; i < 20; ++i) {
+                             vesk_delay_tick(1);
+                             vesk_delay_us(4000);
+                         }
+                     },
+                     VeskThreadPriorityHighest};
     hog.start();
     front_display_driver_start();
     hog.join();

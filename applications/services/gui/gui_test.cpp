@@ -25,7 +25,8 @@ bool listen(const InputEvent* event, void*) {
 }
 
 struct Listener : Widget {
-    Listener(Widget* parent, const gfx::Class& kind, char letter) : Widget{parent, kind}, name{letter} {}
+    Listener(Widget* parent, const gfx::Class& kind, char letter)
+        : Widget{parent, kind}, name{letter} {}
     bool handle_input(const InputEvent* event) { return hear(name, event); }
     void style_back() { styled = true; }
     bool draw_thumb(const gfx::Painter& painter, const gfx::Area& track) {
@@ -40,7 +41,8 @@ struct Listener : Widget {
 constexpr WidgetClassData kHooks{widget_hook<&Listener::handle_input>,
                                  {nullptr, widget_hook<&Listener::style_back>},
                                  widget_hook<&Listener::draw_thumb>};
-const gfx::Class listener_class{.name = "listener", .base = &widget_lvgl_class, .user_data = &kHooks};
+const gfx::Class listener_class{
+    .name = "listener", .base = &widget_lvgl_class, .user_data = &kHooks};
 const gfx::Class heir_class{.name = "heir", .base = &listener_class, .width = 20, .height = 40};
 
 Widget* page(Widget* parent, int32_t height) {
@@ -80,8 +82,12 @@ FIRMWARE_TEST(Gui, LayersStackOnBothPanelsAndTheStatusColumnStaysFree) {
     test::start_gui();
     for (const GuiDisplayId display : {kFront, kBack}) {
         const GuiLock lock;
-        widget_alloc(test::root(display, GuiLayerIdSystem))->set_size(1, 1).set_background(gfx::white);
-        widget_alloc(test::root(display, GuiLayerIdTop))->set_size(2, 1).set_background(gfx::rgb(0xFF0000));
+        widget_alloc(test::root(display, GuiLayerIdSystem))
+            ->set_size(1, 1)
+            .set_background(gfx::white);
+        widget_alloc(test::root(display, GuiLayerIdTop))
+            ->set_size(2, 1)
+            .set_background(gfx::rgb(0xFF0000));
         widget_alloc(test::root(display))->set_background(gfx::rgb(0x00FF80));
     }
     test::settle();
@@ -92,9 +98,11 @@ FIRMWARE_TEST(Gui, LayersStackOnBothPanelsAndTheStatusColumnStaysFree) {
     EXPECT_EQ((std::array{back[0], back[1], back[147], back[148]}),
               (std::array<uint8_t, 4>{0xFF, 0x44, 0xAA, 0}));
 
-    const auto flushed = std::pair{sim::get<sim::LedMatrix>().chain().frames(), sim::oled::revision()};
+    const auto flushed =
+        std::pair{sim::get<sim::LedMatrix>().chain().frames(), sim::oled::revision()};
     vesk_delay_ms(1000);
-    EXPECT_EQ(std::pair(sim::get<sim::LedMatrix>().chain().frames(), sim::oled::revision()), flushed);
+    EXPECT_EQ(std::pair(sim::get<sim::LedMatrix>().chain().frames(), sim::oled::revision()),
+              flushed);
 }
 
 FIRMWARE_TEST(Widget, UpScrollsDownThePageAndTheScrollbarFades) {
