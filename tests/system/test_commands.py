@@ -122,3 +122,8 @@ def test_an_otp_block_is_programmed_once_and_only_when_confirmed(device):
             shell.send(keys)
             assert shell.finish().endswith(outcome)
             assert shell.run("otp dump OTP4") == content
+
+
+def test_loader_asks_the_desktop_for_an_app(device):
+    assert device.shell('loader open "No such app" x') == ""
+    device.wait_for_log('App not found "No such app"')

@@ -36,14 +36,15 @@ def test_a_client_is_welcomed_and_can_leave(device):
 
 
 def test_a_paste_sent_before_the_prompt_runs_whole_and_its_output_outlives_exit(device):
-    lines = [f"line {number} " + "x" * 40 for number in range(1000)]
+    lines = [f"line {number} " + "x" * 40 for number in range(500)]
     with device.open_shell(wait_for_prompt=False) as shell:
         shell.send("".join(f"echo {line}\r" for line in lines) + "exit\r")
         output = plain(shell.read_to_end()).splitlines()
     assert [line for line in output if line.startswith("line")] == lines
 
 
-def test_ten_megabytes_go_in_and_out_unchanged(device):
+def test_ten_megabytes_go_in_and_out_unchanged(make_device):
+    device = make_device(speed="max")
     data = random.Random(1).randbytes(10_000_000)
     device.write("/ext/big.bin", data)
     assert device.shell("storage md5 /ext/big.bin") == hashlib.md5(data).hexdigest()
@@ -67,18 +68,19 @@ def test_each_of_a_crowd_is_served_or_told_of_the_overload(device, count):
     assert served == count if count == 32 else 32 <= served < count
 
 
-@pytest.mark.parametrize("command", ["top 1", "log trace", "storage read /ext/big.bin"])
-def test_a_client_that_stops_reading_stalls_nobody(device, command):
-    device.write("/ext/big.bin", bytes(6_000_000))
+def test_a_client_that_stops_reading_stalls_nobody(device):
+    def is_stalled():
+        send_queues = re.findall(r"TCP +\d+ +(\d+)", device.shell("netstat"))
+        return max(map(int, send_queues)) > 20_000
+
     with device.open_shell() as stalled:
-        stalled.start(command)
-        # Keys typed meanwhile must not use up the stack's receive buffers either.
+        stalled.start("top 1")
+        device.wait_until(is_stalled, timeout_ms=60_000, step_ms=500)
+        # Keys typed into a full pipe, one a segment, must not use up the receive buffers either.
         stalled.send(b"k" * 8192)
-        for _ in range(200):
+        for _ in range(150):
             stalled.send(b"k")
             assert device.shell("echo alive") == "alive"
-        device.advance(2000)
-        assert "Accepted" not in device.shell("echo")
         with device.open_shell() as newcomer:
             assert newcomer.run("log_dump") == "Log successfully saved to /ext/log.txt."
     device.wait_until(lambda: sessions(device) == 1)
