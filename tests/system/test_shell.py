@@ -69,13 +69,18 @@ def test_each_of_a_crowd_is_served_or_told_of_the_overload(device, count):
 
 
 def test_a_client_that_stops_reading_stalls_nobody(device):
+    def send_queue():
+        port = stalled.socket.getsockname()[1]
+        return int(re.search(rf"(\d+) +\S+:23 +\S+:{port} ", device.shell("netstat"))[1])
+
     def is_stalled():
-        send_queues = re.findall(r"TCP +\d+ +(\d+)", device.shell("netstat"))
-        return max(map(int, send_queues)) > 20_000
+        before = send_queue()
+        device.advance(500)
+        return 0 < before == send_queue()
 
     with device.open_shell() as stalled:
         stalled.start("top 1")
-        device.wait_until(is_stalled, timeout_ms=60_000, step_ms=500)
+        device.wait_until(is_stalled, timeout_ms=2000)
         # Keys typed into a full pipe, one a segment, must not use up the receive buffers either.
         stalled.send(b"k" * 8192)
         for _ in range(150):
