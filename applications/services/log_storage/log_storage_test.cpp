@@ -1,6 +1,8 @@
 #include "applications/services/log_storage/log_storage.h"
 
 #include "applications/services/device_info/device_info.h"
+#include "lib/bytes/bytes.h"
+#include "sim/mcu/usart.h"
 #include "tests/support/card.h"
 #include "tests/support/firmware_test.h"
 #include "vesk_hal/serial_control.h"
@@ -30,6 +32,19 @@ FIRMWARE_TEST(LogStorage, HoldsTheCoprocessorsPortUnlessSuspended) {
         call(logs);
         EXPECT_EQ(vesk_hal_serial_control_is_busy(VeskHalSerialIdUsart2), holds_port);
     }
+}
+
+FIRMWARE_TEST(LogStorage, DumpsWhatTheCoprocessorHasWrittenOnItsPort) {
+    LogStorage* logs = start_log_storage();
+    {
+        const sim::Access access;
+        sim::serial_line(platform::usart::Instance::Usart2).send(byte_view("radio up\r\nradio d"));
+    }
+    vesk_delay_tick(10);
+    log_storage_suspend_remote(logs);
+    ASSERT_TRUE(log_storage_dump(logs, nullptr));
+    const auto dump = storage_read_file(test::start_storage(), "/ext/log.txt", 65536);
+    EXPECT_TRUE(dump.value_or("").ends_with("radio up\r\n"));
 }
 
 FIRMWARE_TEST(LogStorage, ADumpThatDoesNotFitIsAFailure) {
