@@ -35,7 +35,7 @@ def test_a_client_is_welcomed_and_can_leave(device):
         assert shell.read_to_end() == b""
 
 
-def test_a_paste_sent_before_the_prompt_runs_whole_and_its_output_outlives_exit(device):
+def test_a_paste_sent_before_the_prompt_runs_whole_and_in_order(device):
     lines = [f"line {number} " + "x" * 40 for number in range(500)]
     with device.open_shell(wait_for_prompt=False) as shell:
         shell.send("".join(f"echo {line}\r" for line in lines) + "exit\r")

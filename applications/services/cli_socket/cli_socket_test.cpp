@@ -16,7 +16,7 @@ constexpr char kPrompt[] = ">: ";
 
 std::string numbers() {
     std::string text;
-    for (int i = 0; i < 5000; ++i) text += std::to_string(i);
+    for (int i = 0; i < 2000; ++i) text += std::to_string(i);
     return text;
 }
 
@@ -111,12 +111,13 @@ FIRMWARE_TEST(CliSocket, WifiClientsNeedTheKnobWhicheverAddressTheyAskFor) {
     EXPECT_TRUE(Client::connect("192.168.1.5", wifi).receives(kPrompt));
 }
 
-FIRMWARE_TEST(CliSocket, OutputThatTcpRefusesIsSentLaterWithoutAGap) {
+FIRMWARE_TEST(CliSocket, OutputThatTcpRefusesIsSentWholeEvenAfterExit) {
     start_shell_server();
     for (const size_t spare_segments : {0, 2}) {
         Client& client = Client::connect("127.0.0.1");
         ASSERT_TRUE(client.receives(kPrompt));
-        client.send("numbers\r");
+        // The output fits into the pipe, so the shell has ended before it can be sent.
+        client.send("numbers\rexit\r");
         vesk_delay_tick(900);
 
         test::clear_log();
