@@ -1,7 +1,5 @@
 #include "applications/services/gui/gfx_port.h"
 
-#include "applications/services/font_registry/font_registry.h"
-
 namespace {
 
 constexpr char TAG[] = "Gui";

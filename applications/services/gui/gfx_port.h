@@ -1,6 +1,7 @@
 /// Gives the graphics engine its clock, log, files and render thread.
 #pragma once
 
+#include "applications/services/font_registry/font_registry.h"
 #include "lib/gfx/port.h"
 #include "lib/storage/storage.h"
 #include "lib/vesk/vesk.h"
@@ -26,6 +27,8 @@ private:
     static void render(const std::function<void()>& job);
     [[noreturn]] void serve_jobs();
 
+    /// The default font is there once the registry is.
+    vesk::Record<FontRegistry> fonts_{RECORD_FONT_REGISTRY};
     const std::function<void()>* job_ = nullptr;
     lv_thread_sync_t job_ready_;
     lv_thread_sync_t job_done_;

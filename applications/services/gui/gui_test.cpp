@@ -1,5 +1,6 @@
 #include "tests/support/gui.h"
 
+#include "applications/services/gui/debug_overlay.h"
 #include "applications/services/gui/gfx_port.h"
 #include "sim/chips/led_matrix.h"
 #include "sim/chips/ssd1320.h"
@@ -103,6 +104,20 @@ FIRMWARE_TEST(Gui, LayersStackOnBothPanelsAndTheStatusColumnStaysFree) {
     vesk_delay_ms(1000);
     EXPECT_EQ(std::pair(sim::get<sim::LedMatrix>().chain().frames(), sim::oled::revision()),
               flushed);
+}
+
+FIRMWARE_TEST(Gui, TheDebugOverlayOutlinesWhatIsVisible) {
+    test::start_gui();
+    {
+        const GuiLock lock;
+        gui_debug_overlay_alloc(test::root(kFront));
+        widget_alloc(test::root(kFront))->set_size(5, 5).set_pos(2, 2);
+        widget_alloc(test::root(kFront))->set_visible(false);
+    }
+    test::settle();
+    EXPECT_EQ(test::lit_area(kFront), gfx::Area::at(2, 2, 5, 5));
+    EXPECT_EQ(test::pixel(kFront, 2, 4), 0x280000U);
+    EXPECT_EQ(test::pixel(kFront, 4, 4), 0U);
 }
 
 FIRMWARE_TEST(Widget, UpScrollsDownThePageAndTheScrollbarFades) {
