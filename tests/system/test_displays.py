@@ -102,6 +102,7 @@ def test_the_page_shows_the_device_and_works_its_controls(make_device, tmp_path)
 
     with Browser(f"http://127.0.0.1:{device.ports['panel']}/", tmp_path / "profile") as page:
         page.wait_for(f"{grey_sum} == {warning}")
+        page.wait_for("!document.body.classList.contains('offline')")
         page.press("4")
         page.click("#usb")
         page.wait_for("document.getElementById('usb-text').value == 'Unplugged'")
