@@ -8,11 +8,11 @@ constexpr int32_t kNavBarHeight = 16;
 
 } // namespace
 
-App::SignalHook::SignalHook(App* app) {
-    vesk_thread_set_signal_callback(vesk_thread_get_current(), handle_signal, app);
+SignalHook::SignalHook(VeskThreadSignalCallback callback, void* context) {
+    vesk_thread_set_signal_callback(vesk_thread_get_current(), callback, context);
 }
 
-App::SignalHook::~SignalHook() {
+SignalHook::~SignalHook() {
     vesk_thread_set_signal_callback(vesk_thread_get_current(), nullptr, nullptr);
 }
 

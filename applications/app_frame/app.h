@@ -14,6 +14,12 @@
 
 class SceneBase;
 
+/// Takes the calling thread's signals for as long as it lives.
+struct SignalHook : vesk::Pinned {
+    SignalHook(VeskThreadSignalCallback callback, void* context);
+    ~SignalHook();
+};
+
 class App : vesk::Pinned {
 public:
     /// The table is indexed by scene id and borrowed. Its rows come from `make_scene`.
@@ -79,12 +85,6 @@ private:
 
     using InputHandler = std::function<bool(const InputEvent&)>;
 
-    /// Takes the thread's signals, from before the app can first block until its loop goes.
-    struct SignalHook {
-        explicit SignalHook(App* app);
-        ~SignalHook();
-    };
-
     static bool handle_signal(uint32_t signal, void* argument, void* context);
     static bool handle_input(const InputEvent* event, void* context);
 
@@ -93,7 +93,7 @@ private:
 
     vesk::EventLoop loop_;
     Mailbox mailbox_{loop_};
-    SignalHook signal_hook_{this};
+    SignalHook signal_hook_{handle_signal, this}; ///< before anything that can block
     vesk::Record<Gui> gui_{RECORD_GUI};
     WidgetPtr<> front_scene_window_;
     WidgetPtr<FlexLayout> back_container_;

@@ -119,6 +119,26 @@ class Device:
         self.panel("POST", "/power-cut")
         self.wait_for_boot(boots + 1)
 
+    # The foreground app
+
+    def app(self):
+        """The name of the app that the loader started last, or None if it has ended."""
+        marks = re.findall(r"\[Loader\] (?:Starting (.+?)\r?\n|Application stopped)", self.console())
+        return marks[-1] or None if marks else None
+
+    def wait_for_app(self, name):
+        """Returns once the app is in the foreground and has been uncovered."""
+        self.wait_until(lambda: self.app() == name, step_ms=50)
+        self.advance(400)
+
+    def pass_welcome(self):
+        """Answers the welcome of a new device, which holds the foreground until a key is pressed."""
+        self.wait_for_log("Waiting for the first key", step_ms=100)
+        self.key("back")
+        self.wait_until(lambda: self.app() not in (None, "Power On"), step_ms=50)
+        self.advance(400)
+        return self
+
     # The displays, as Pillow images
 
     def front(self):

@@ -1,4 +1,8 @@
 /// The apps that the loader can start.
+#include "applications/system/message/message.h"
+#include "applications/system/power_on/power_on.h"
+#include "applications/system/settings_menu/settings_menu.h"
+#include "applications/system/soft_off/soft_off.h"
 #include "lib/korvel/korvel.h"
 
 namespace {
@@ -10,6 +14,10 @@ constexpr Table kApps{
 };
 
 constexpr Table kSystemApps{
+    {power_on_app, "Power On", "power_on", 2048},
+    {soft_off_app, "Software Power Off", "soft_off", 2048},
+    {settings_app, "Settings menu", "settings_menu", 4096},
+    {message_app, "Message", "message", 2048},
 };
 
 constexpr Table kSettingsApps{

@@ -122,3 +122,16 @@ void anim_player_set_frame_callback(AnimPlayer* player, AnimPlayerFrameCallback 
     vesk_check(player);
     player->frame_cb = std::move(callback);
 }
+
+bool anim_player_play_once(AnimPlayer* player, std::function<void()> finished) {
+    if (finished) {
+        anim_player_set_frame_callback(player, [finished](AnimFileFrameInfo frame) {
+            if (frame.flags & AnimFileFrameFlagFinished &&
+                !(frame.flags & AnimFileFrameFlagError)) {
+                finished();
+            }
+        });
+    }
+    return anim_player_set_section(player, AnimFilePlayFlagNone, kAnimFileDefaultSection) &&
+           anim_player_start(player);
+}

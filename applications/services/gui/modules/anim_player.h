@@ -58,3 +58,7 @@ bool anim_player_pause(AnimPlayer* player);
 bool anim_player_set_offset(AnimPlayer* player, float x, float y);
 
 void anim_player_set_frame_callback(AnimPlayer* player, AnimPlayerFrameCallback callback);
+
+/// Plays the whole file once from its start. `finished` takes the place of the frame callback and
+/// runs like it, after the last frame; never if the file is missing or damaged.
+bool anim_player_play_once(AnimPlayer* player, std::function<void()> finished = {});
