@@ -125,5 +125,6 @@ def test_an_otp_block_is_programmed_once_and_only_when_confirmed(device):
 
 
 def test_loader_asks_the_desktop_for_an_app(device):
+    device.pass_welcome()
     assert device.shell('loader open "No such app" x') == ""
     device.wait_for_log('App not found "No such app"')
