@@ -13,10 +13,11 @@ class Browser:
     def __init__(self, url, profile, size=(1280, 860)):
         its_input, commands = os.pipe()
         answers, its_output = os.pipe()
+        sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []  # It has none for root.
         # It may resolve no name, so that nothing leaves the machine.
         self._process = subprocess.Popen(
             ["bash", "-c", f'exec "$@" 3<&{its_input} 4>&{its_output}', "-", "chromium", "--headless",
-             "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe", "--no-proxy-server",
+             *sandbox, "--disable-gpu", "--remote-debugging-pipe", "--no-proxy-server",
              "--disable-background-networking", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
              f"--user-data-dir={profile}", "about:blank"],
             pass_fds=(its_input, its_output), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -24,6 +24,7 @@ struct Link {
     Link(VeskHalSerialId id, uint32_t baud_rate)
         : port{vesk_hal_serial_control_acquire(id)}, peer{sim::serial_line(
                                                          static_cast<Instance>(id))} {
+        test::set("coprocessor=absent");
         // The interrupt must not allocate.
         received.reserve(1000);
         events.reserve(1000);
