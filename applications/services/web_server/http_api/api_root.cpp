@@ -1,0 +1,72 @@
+#include "applications/services/web_server/http_api/api_access.h"
+#include "applications/services/web_server/http_api/http_api.h"
+#include "applications/services/web_server/web_server.h"
+
+namespace {
+
+void http_api_version_callback(HttpConnection& http, const HttpRequest&) {
+    http.reply_object(Json::object().set("api_semver", web_server_get_api_version_string()));
+}
+
+void http_api_transport_callback(HttpConnection& http, const HttpRequest&) {
+    const bool is_wifi = is_connection_on_netif(http, NetworkNetifWifi);
+    http.reply_object(Json::object().set("type", is_wifi ? "wifi" : "usb"));
+}
+
+constexpr HttpHandler handlers_api_root[] = {
+    {"version", HttpMethodGet, http_api_version_callback},
+    {"transport", HttpMethodGet, http_api_transport_callback},
+};
+
+std::optional<std::string> stated_version(const HttpRequest& request) {
+    if (request.method == HttpMethodWebSocket) {
+        auto version = request.query("x-api-sem-ver", 7);
+        return version == "" ? std::nullopt : version;
+    }
+    const auto version = request.header("X-API-Sem-Ver");
+    return version ? std::optional{std::string{*version}} : std::nullopt;
+}
+
+/// Only the major version must agree. Replies when it does not.
+bool http_api_is_version_allowed(HttpConnection& http, const HttpRequest& request) {
+    const auto version = stated_version(request);
+    // A client of any version may ask which one the device has.
+    if (!version || request.path == "version") return true;
+    const auto major = http_parse_decimal(version->substr(0, version->find('.')), UINT8_MAX);
+    if (!major) {
+        http.reply_bad_request();
+    } else if (*major != web_server_api_version.major) {
+        http.reply_error(405, "Incompatible API version");
+    }
+    return !http.is_answered();
+}
+
+} // namespace
+
+void http_api_init() {
+    http_api_access_init();
+}
+
+void http_api_root_hdr_callback(HttpConnection& http, const HttpRequest& request) {
+    if (!(http_api_access_status(http, request).status & HttpApiAccessStatusGranted)) {
+        http.reply_forbidden();
+    } else if (http_api_is_version_allowed(http, request)) {
+        http_handle_headers(handlers_api_root, http, request);
+    }
+}
+
+void http_api_root_callback(HttpConnection& http, const HttpRequest& request) {
+    if (request.path == kHttpApiAccessPath) {
+        http_api_access_callback(http, request);
+    } else if (request.path.starts_with(kHttpApiTokensPath)) {
+        http_api_tokens_callback(http, request);
+    } else {
+        http_handle_request(handlers_api_root, http, request);
+    }
+}
+
+std::string http_api_resolve_route(std::string_view path) {
+    if (path == kHttpApiAccessPath) return std::string{kHttpApiAccessPath};
+    if (path.starts_with(kHttpApiTokensPath)) return std::string{kHttpApiTokensPath};
+    return http_resolve_route(handlers_api_root, path).value_or("");
+}

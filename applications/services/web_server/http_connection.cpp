@@ -1,0 +1,289 @@
+#include "applications/services/web_server/http_connection.h"
+
+#include "applications/services/web_server/http_pending_reply.h"
+#include "applications/services/web_server/web_server_i.h"
+#include "lib/netstat/netstat.h"
+#include "lib/toolbox/text.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char TAG[] = "HttpSrv";
+
+constexpr size_t kMaxHeadSize = 8 * 1024;
+/// Room for a drawing of 100 elements with all their keys, or a bitmap that fills either display.
+constexpr size_t kMaxBodySize = 96 * 1024;
+constexpr size_t kMaxBodyValues = 2560;
+/// A body is held as text, as a tree, and as the pixels that it may describe.
+constexpr size_t kBodyExpansion = 6;
+/// Also covers the tree of a small body of many values.
+constexpr size_t kHeapReserve = 256 * 1024;
+/// The buffers that a file in transit comes to fill, lwIP's included.
+constexpr size_t kTransferCost = 32 * 1024;
+constexpr size_t kUploadBufferSize = 16 * 1024;
+constexpr size_t kMaxWebSocketBacklog = 16 * 1024;
+/// Most replies are short, and a hundred of them may wait at once.
+constexpr size_t kSendGranularity = 256;
+
+/// How long half a request, or a reply that nobody reads, may stand still.
+constexpr uint32_t kStallTimeoutMs = 30000;
+/// Closing with unread data resets the connection, which can destroy a refusal on its way. So the
+/// rest of a refused body is read and dropped, for at most this long.
+constexpr uint32_t kLingerMs = 2000;
+constexpr size_t kUnknownLength = SIZE_MAX;
+
+} // namespace
+
+std::string http_error_body(std::string_view text) {
+    return Json::object().set("error", text).print() + "\n";
+}
+
+bool http_heap_can_spare(size_t bytes) {
+    return memmgr_get_free_heap() >= kHeapReserve + bytes &&
+           (bytes == 0 || memmgr_heap_get_max_free_block() > bytes);
+}
+
+HttpConnection::HttpConnection(mg_connection& connection, HttpRoutes routes)
+    : raw_{connection}, routes_{routes}, progress_ms_{mg_millis()} {
+    raw_.send.align = kSendGranularity;
+}
+
+HttpConnection::~HttpConnection() = default;
+
+HttpConnection& HttpConnection::of(mg_connection& connection) {
+    vesk_check(connection.fn_data);
+    return *static_cast<HttpConnection*>(connection.fn_data);
+}
+
+// Answers
+
+bool HttpConnection::is_answered() const {
+    return raw_.send.len > 0 || upload_ || pending_;
+}
+
+HttpConnection& HttpConnection::closing() {
+    closing_ = true;
+    return *this;
+}
+
+void HttpConnection::reply(int status, const char* headers, std::string_view body) {
+    // Mongoose would grow the buffer in small steps, copying it each time.
+    mg_iobuf_resize(&raw_.send, raw_.send.len + body.size() + kSendGranularity);
+    mg_http_reply(&raw_, status, headers, "%.*s", static_cast<int>(body.size()), body.data());
+    raw_.is_resp = 1;
+    progress_ms_ = mg_millis();
+    pending_.reset();
+}
+
+void HttpConnection::reply_json(std::string_view body, int status) {
+    const bool is_last = closing_ || phase_ != Phase::Reply;
+    reply(status, is_last ? kHttpClosingJsonHeaders : kHttpJsonHeaders, body);
+}
+
+void HttpConnection::reply_ok() {
+    reply_json("{\"result\":\"OK\"}\n");
+}
+
+void HttpConnection::reply_error(int status, std::string_view text) {
+    reply_json(http_error_body(text), status);
+}
+
+void HttpConnection::reply_overloaded() {
+    reply(508, kHttpJsonHeaders, http_error_body("Resource Limit Reached"));
+}
+
+HttpPendingReply& HttpConnection::defer() {
+    pending_ = std::make_unique<HttpPendingReply>(raw_);
+    return *pending_;
+}
+
+void HttpConnection::start_upload(std::unique_ptr<HttpUpload> upload) {
+    vesk_check(phase_ == Phase::Head);
+    upload_ = std::move(upload);
+}
+
+void HttpConnection::upgrade(const HttpRequest& request, std::unique_ptr<HttpWebSocket> socket) {
+    vesk_check(phase_ == Phase::Reply && request.method == HttpMethodWebSocket);
+    phase_ = Phase::WebSocket;
+    socket_ = std::move(socket);
+    mg_ws_upgrade(&raw_, &request.message, "Access-Control-Allow-Origin: *\r\n");
+}
+
+// Events
+
+void HttpConnection::handle_event(int event, void* data) {
+    // As a connection closes, Mongoose delivers a request that was cut short as if it were whole.
+    if (raw_.is_closing) return;
+
+    switch (event) {
+    case MG_EV_HTTP_HDRS:
+        // The event repeats until the body is whole.
+        if (phase_ == Phase::Head) on_head(HttpRequest{*static_cast<mg_http_message*>(data)});
+        break;
+    case MG_EV_HTTP_MSG:
+        on_request(HttpRequest{*static_cast<mg_http_message*>(data)});
+        break;
+    case MG_EV_WS_OPEN:
+        socket_->on_open(raw_);
+        break;
+    case MG_EV_WS_MSG:
+    case MG_EV_WS_CTL:
+        socket_->on_message(raw_, *static_cast<mg_ws_message*>(data));
+        break;
+    case MG_EV_READ:
+    case MG_EV_WRITE:
+        progress_ms_ = mg_millis();
+        advance();
+        break;
+    case MG_EV_POLL:
+        on_poll(*static_cast<uint64_t*>(data));
+        advance();
+        break;
+    }
+}
+
+void HttpConnection::on_head(const HttpRequest& request) {
+    const bool is_chunked = request.header("Transfer-Encoding").has_value();
+    if (request.message.head.len > kMaxHeadSize) {
+        reply_too_large();
+    } else if (is_overloaded()) {
+        reply_overloaded();
+    } else {
+        http_handle_headers(routes_, *this, request);
+        if (!is_answered() && request.content_length() > kMaxBodySize) reply_too_large();
+    }
+
+    if (!is_answered()) {
+        // After a POST without a length, Mongoose would skip the start of the next request.
+        if (!request.header("Content-Length")) request.add_header("Content-Length", "0");
+        phase_ = Phase::Body;
+        return;
+    }
+
+    http_api_log_access(raw_, request, http_api_extract_status(raw_));
+    unread_ = is_chunked ? kUnknownLength : request.content_length();
+    // This also makes Mongoose stop parsing: the rest arrives as plain bytes.
+    mg_iobuf_del(&raw_.recv, 0, request.message.head.len);
+    if (upload_) {
+        phase_ = Phase::Upload;
+        mg_iobuf_resize(&raw_.recv, std::max(raw_.recv.len, kUploadBufferSize));
+    } else {
+        abandon_request(unread_);
+    }
+}
+
+void HttpConnection::on_request(const HttpRequest& request) {
+    phase_ = Phase::Reply;
+    const std::string_view body = request.body();
+    if (body.size() > kMaxBodySize || !Json::is_within_limits(body, kMaxBodyValues)) {
+        closing().reply_too_large();
+    } else if (!http_heap_can_spare(body.size() * kBodyExpansion)) {
+        closing().reply_overloaded();
+    } else {
+        http_handle_request(routes_, *this, request);
+        if (!is_answered()) reply_bad_request();
+    }
+    http_api_log_access(raw_, request, http_api_extract_status(raw_));
+    closing_ |= text_equal_ignoring_case(request.header("Connection").value_or(""), "close");
+    // Holds Mongoose's parser back, so that every request starts at the front of the buffer.
+    raw_.is_resp = 1;
+}
+
+/// `now` is as old as the readiness flags, so time that another route has since spent does not
+/// count against this client.
+void HttpConnection::on_poll(uint64_t now) {
+    const bool awaits_client = upload_ || raw_.send.len > 0 || (raw_.recv.len > 0 && !pending_);
+    if (!awaits_client || raw_.is_readable || raw_.is_writable) {
+        progress_ms_ = std::max(progress_ms_, now);
+    } else if (upload_ && now >= progress_ms_ + upload_->idle_timeout_ms) {
+        VESK_LOG_E(TAG, "Connection data timeout (%lu)", raw_.id);
+        reply_error(408, "Upload timeout");
+        abandon_request(0);
+    } else if (now >= progress_ms_ + kStallTimeoutMs) {
+        raw_.is_closing = 1;
+    }
+}
+
+// Progress
+
+void HttpConnection::advance() {
+    if (phase_ == Phase::Head || phase_ == Phase::Body) limit_buffering();
+    if (phase_ == Phase::Upload) feed_upload();
+    if (phase_ == Phase::Reply) finish_reply();
+    if (phase_ == Phase::WebSocket) {
+        // A peer that sends pings and reads no pongs must not fill the heap, nor a huge frame.
+        raw_.is_full = raw_.send.len > kMaxWebSocketBacklog;
+        if (raw_.recv.len > kMaxWebSocketBacklog) raw_.is_closing = 1;
+    }
+
+    if (raw_.recv.len == 0 && !upload_) mg_iobuf_free(&raw_.recv);
+    if (raw_.send.len == 0) mg_iobuf_free(&raw_.send);
+}
+
+void HttpConnection::limit_buffering() {
+    if (raw_.recv.len > kMaxHeadSize + (phase_ == Phase::Body ? kMaxBodySize : 0)) {
+        reply_too_large();
+    } else if (raw_.recv.len > 0 && !http_heap_can_spare(raw_.recv.size)) {
+        reply_overloaded();
+    } else {
+        return;
+    }
+    abandon_request(kUnknownLength);
+}
+
+void HttpConnection::feed_upload() {
+    if (const size_t received = std::exchange(raw_.recv.len, 0)) {
+        const size_t taken = std::min(received, unread_);
+        unread_ -= taken;
+        upload_->on_data(*this, {raw_.recv.buf, taken}, received - taken);
+        progress_ms_ = mg_millis();
+    }
+    if (unread_ == 0 && raw_.send.len == 0) upload_->on_complete(*this);
+    if (raw_.send.len > 0) abandon_request(unread_);
+}
+
+/// After a reply that came before the request was read as HTTP to its end.
+void HttpConnection::abandon_request(size_t unread) {
+    upload_.reset();
+    phase_ = Phase::Reply;
+    closing_ = true;
+    unread_ = unread;
+    linger_until_ = mg_millis() + kLingerMs;
+}
+
+void HttpConnection::finish_reply() {
+    if (closing_) {
+        unread_ -= std::min(std::exchange(raw_.recv.len, 0), unread_);
+        if (mg_millis() >= linger_until_) unread_ = 0;
+    }
+    const bool is_sent = !pending_ && !is_sending_file() && raw_.send.len == 0;
+    if (!is_sent || closing_) {
+        raw_.is_resp = 1;
+        raw_.is_full = unread_ == 0;
+        raw_.is_draining = is_sent && unread_ == 0;
+        return;
+    }
+
+    phase_ = Phase::Head;
+    raw_.is_resp = raw_.is_full = 0;
+    if (raw_.recv.len > 0) {
+        // The next request is here already, and nothing else may come to wake its parser.
+        long received = 0;
+        mg_call(&raw_, MG_EV_READ, &received);
+    }
+}
+
+/// Mongoose keeps the open file there.
+bool HttpConnection::is_sending_file() const {
+    return raw_.pfn_data != nullptr;
+}
+
+bool HttpConnection::is_overloaded() const {
+    size_t transfers = 0;
+    for (mg_connection* other = raw_.mgr->conns; other; other = other->next) {
+        if (other->is_accepted && (of(*other).upload_ || of(*other).is_sending_file())) ++transfers;
+    }
+    return netstat_is_overloaded(NetstatLogOnOverload) ||
+           !http_heap_can_spare(transfers * kTransferCost);
+}

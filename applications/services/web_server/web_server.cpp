@@ -1,0 +1,50 @@
+#include "applications/services/web_server/http_api/http_api.h"
+#include "applications/services/web_server/web_server_i.h"
+
+namespace {
+
+/// One call for each connection that lwIP can hold: a service that completes a reply then never
+/// waits for the server, which may itself be waiting for that service.
+constexpr uint32_t kCallQueueDepth = 128;
+
+constexpr HttpHandler handlers_root[] = {
+    {.uri = "/api",
+     .method = HttpMethodAny,
+     .on_request = http_api_root_callback,
+     .on_headers = http_api_root_hdr_callback,
+     .takes_remainder = true},
+    {.uri = "", .method = HttpMethodGet, .on_request = http_handle_dir, .takes_remainder = true},
+};
+
+MongooseLoop* server_loop = nullptr;
+
+void http_event_handler(mg_connection* connection, int event, void* data) {
+    if (event == MG_EV_ACCEPT) connection->fn_data = new HttpConnection{*connection, handlers_root};
+    auto* http = static_cast<HttpConnection*>(connection->fn_data);
+    if (event == MG_EV_CLOSE) {
+        delete http;
+    } else if (http) {
+        http->handle_event(event, data);
+    }
+}
+
+} // namespace
+
+MongooseLoop& web_srv_get_loop() {
+    vesk_check(server_loop);
+    return *server_loop;
+}
+
+std::string web_server_resolve_api_route(std::string_view uri) {
+    const auto path = http_match_route(handlers_root[0], uri);
+    return path ? http_api_resolve_route(*path) : "";
+}
+
+int32_t web_srv_start(void*) {
+    MongooseLoop loop{kCallQueueDepth};
+    server_loop = &loop;
+    http_api_init();
+    vesk_check(mg_http_listen(loop.manager.get(), "http://0.0.0.0", http_event_handler, nullptr));
+    loop.run();
+    return 0;
+}
