@@ -17,28 +17,6 @@ namespace {
     cJSON_InitHooks(&hooks);
 }
 
-/// Looks only at the punctuation of the first value; whether it is well formed is for the parser.
-bool is_within_limits(std::string_view text, size_t max_nesting) {
-    size_t depth = 0;
-    size_t values = 1;
-    bool in_string = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') {
-            in_string = !in_string;
-        } else if (in_string) {
-            if (c == '\\') ++i;
-        } else if (c == '[' || c == '{') {
-            if (++depth > max_nesting || ++values > Json::kMaxValues) return false;
-        } else if (c == ']' || c == '}') {
-            if (depth-- <= 1) return true;
-        } else if (c == ',' && ++values > Json::kMaxValues) {
-            return false;
-        }
-    }
-    return true;
-}
-
 template <typename Integer>
 std::optional<Integer> saturate(std::optional<double> number) {
     using Limits = std::numeric_limits<Integer>;
@@ -195,8 +173,29 @@ Json Json::array() {
     return adopt(cJSON_CreateArray());
 }
 
+bool Json::is_within_limits(std::string_view text, size_t max_values, size_t max_nesting) {
+    size_t depth = 0;
+    size_t values = 1;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            in_string = !in_string;
+        } else if (in_string) {
+            if (c == '\\') ++i;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_nesting || ++values > max_values) return false;
+        } else if (c == ']' || c == '}') {
+            if (depth-- <= 1) return true;
+        } else if (c == ',' && ++values > max_values) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Json Json::parse(std::string_view text, size_t max_nesting) {
-    if (!is_within_limits(text, max_nesting)) return {};
+    if (!is_within_limits(text, kMaxValues, max_nesting)) return {};
     // Some releases of cJSON look one byte past a text that ends in a comma.
     if (text.ends_with(',')) text.remove_suffix(1);
     return adopt(cJSON_ParseWithLength(text.data(), text.size()));

@@ -113,6 +113,9 @@ public:
     /// Empty when `text` does not begin with a JSON value within these limits; what follows that
     /// value is ignored.
     static Json parse(std::string_view text, size_t max_nesting = kMaxNesting);
+    /// Looks only at the punctuation of the first value; whether it is well formed is for `parse`.
+    static bool is_within_limits(std::string_view text, size_t max_values,
+                                 size_t max_nesting = kMaxNesting);
     /// Takes over a tree made with cJSON itself.
     static Json adopt(cJSON* root);
 

@@ -13,6 +13,7 @@ import urllib.parse
 
 from PIL import Image
 
+from api_client import ApiClient
 from shell_client import Shell
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -179,6 +180,17 @@ class Device:
                 self._shell.close()
             self._shell = self.open_shell()
         return self._shell
+
+    # The HTTP API. Time must be running.
+
+    def api(self, method, path, body=None, port="http", **options):
+        """One request over USB, or over Wi-Fi with port="wifi_http"; see `ApiClient.request`."""
+        with ApiClient(self.ports[port]) as client:
+            return client.request(method, path, body, **options)
+
+    def open_api(self, port="http"):
+        """A connection of its own, for several requests, or for one that is sent in pieces."""
+        return ApiClient(self.ports[port])
 
     # Waiting, in virtual time
 

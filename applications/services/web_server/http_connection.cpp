@@ -121,16 +121,10 @@ void HttpConnection::handle_event(int event, void* data) {
         // The event repeats until the body is whole.
         if (phase_ == Phase::Head) on_head(HttpRequest{*static_cast<mg_http_message*>(data)});
         break;
-    case MG_EV_HTTP_MSG:
-        on_request(HttpRequest{*static_cast<mg_http_message*>(data)});
-        break;
-    case MG_EV_WS_OPEN:
-        socket_->on_open(raw_);
-        break;
+    case MG_EV_HTTP_MSG: on_request(HttpRequest{*static_cast<mg_http_message*>(data)}); break;
+    case MG_EV_WS_OPEN: socket_->on_open(raw_); break;
     case MG_EV_WS_MSG:
-    case MG_EV_WS_CTL:
-        socket_->on_message(raw_, *static_cast<mg_ws_message*>(data));
-        break;
+    case MG_EV_WS_CTL: socket_->on_message(raw_, *static_cast<mg_ws_message*>(data)); break;
     case MG_EV_READ:
     case MG_EV_WRITE:
         progress_ms_ = mg_millis();

@@ -1,4 +1,5 @@
 /// What starts at boot, in this order.
+#include "applications/services/api_tokens/api_tokens.h"
 #include "applications/services/audio/audio.h"
 #include "applications/services/back_display/back_display.h"
 #include "applications/services/brightness_control/brightness_control.h"
@@ -28,6 +29,7 @@
 #include "applications/services/sysctl/sysctl.h"
 #include "applications/services/time/time_service.h"
 #include "applications/services/usb_network/usb_network.h"
+#include "applications/services/web_server/web_server.h"
 #include "lib/korvel/korvel.h"
 
 namespace {
@@ -78,7 +80,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     // discovery
 
-    // web_server
+    {web_srv_start, "WebSrv", "web_server", 8192},
 
     // tls_crypto
 
@@ -126,7 +128,7 @@ constexpr std::initializer_list<KorvelInternalOnStartHook> kHooks{
 
     // ca_storage
 
-    // api_tokens
+    {api_tokens_start, 2048},
 
     // update_ui
 };

@@ -65,8 +65,7 @@ void http_api_tokens_callback(HttpConnection& http, const HttpRequest& request) 
         return remainder.empty() ? list_tokens(http, tokens.get()) : http.reply_not_found();
     case HttpMethodPost:
         return remainder.empty() ? mint_token(http, request, tokens.get()) : http.reply_not_found();
-    case HttpMethodDelete:
-        return revoke_tokens(http, request, tokens.get(), remainder);
+    case HttpMethodDelete: return revoke_tokens(http, request, tokens.get(), remainder);
     case HttpMethodOptions:
         return http_reply_other_method(http, request,
                                        HttpMethodGet | HttpMethodPost | HttpMethodDelete);
