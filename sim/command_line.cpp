@@ -23,6 +23,8 @@ constexpr PortOption kPorts[] = {
     {"--panel-port", &Options::panel_port, "The panel page and its calls"},
     {"--http-port", &Options::http_port, "The device's port 80, over USB"},
     {"--shell-port", &Options::shell_port, "The device's port 23, over USB"},
+    {"--wifi-http-port", &Options::wifi_http_port, "The device's port 80, over Wi-Fi"},
+    {"--wifi-shell-port", &Options::wifi_shell_port, "The device's port 23, over Wi-Fi"},
 };
 
 void set_speed(const std::string& text) {
@@ -31,6 +33,25 @@ void set_speed(const std::string& text) {
     if (text != "max" && (text.empty() || *end || !(speed >= 0 && speed <= 1e6)))
         throw CLI::ValidationError{"--speed", "must be a number from 0 to 1000000, or max"};
     options().speed = text == "max" ? kMaxSpeed : speed;
+}
+
+CLI::Validator length_between(size_t min, size_t max) {
+    const auto check = [=](const std::string& text) {
+        if (min <= text.size() && text.size() <= max) return std::string{};
+        return "must have " + std::to_string(min) + " to " + std::to_string(max) + " characters";
+    };
+    return {check, ""};
+}
+
+void declare_wifi_options(CLI::App& app) {
+    Options& chosen = options();
+    app.add_option("--wifi-name", chosen.wifi_name, "The name of the WPA2 network")
+        ->check(length_between(1, 32));
+    app.add_option("--wifi-passphrase", chosen.wifi_passphrase, "Its passphrase")
+        ->check(length_between(8, 64));
+    app.add_flag("--internet", chosen.internet, "Lets the Wi-Fi LAN reach beyond the host's loopback");
+    app.add_option("--wifi-tap", chosen.wifi_tap, "Puts the Wi-Fi link on a TAP interface instead")
+        ->type_name("NAME");
 }
 
 void declare_options(CLI::App& app) {
@@ -60,6 +81,7 @@ void declare_options(CLI::App& app) {
 
     app.add_option("--usb-tap", chosen.usb_tap, "Puts the USB link on a TAP interface instead")
         ->type_name("NAME");
+    declare_wifi_options(app);
 }
 
 /// Asked before the state folder is touched, so that a taken port changes nothing.

@@ -63,3 +63,5 @@ FetchStatus fetch_run(Fetch* fetch, const FetchRequest* request);
 
 /// Aborts the run in progress, within a second, or else the next one. Any thread, or a callback.
 void fetch_stop(Fetch* fetch);
+/// Takes back a stop that no run has honoured.
+void fetch_clear_stop(Fetch* fetch);

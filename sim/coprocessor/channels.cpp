@@ -5,6 +5,8 @@ namespace sim::coprocessor {
 void build() {
     Chip& chip = add<Chip>();
     add_controls(chip);
+    add_wifi(chip);
+    add_signer(chip);
     add_lights(chip);
     add_shell(chip);
     add_identity(chip);

@@ -6,6 +6,8 @@
 namespace sim::coprocessor {
 
 void add_controls(Chip& chip);
+void add_wifi(Chip& chip);
+void add_signer(Chip& chip);
 void add_lights(Chip& chip);
 void add_shell(Chip& chip);
 void add_identity(Chip& chip);

@@ -32,6 +32,15 @@ struct Options {
     uint16_t shell_port = 2323;
     /// Set, the USB link is this TAP interface, and its two ports do not exist.
     std::string usb_tap;
+
+    /// The same for the Wi-Fi LAN.
+    uint16_t wifi_http_port = 8081;
+    uint16_t wifi_shell_port = 2324;
+    std::string wifi_tap;
+    std::string wifi_name = "KelmoLab";
+    std::string wifi_passphrase = "kelmolab";
+    /// Whether the LAN reaches beyond the host's loopback.
+    bool internet = false;
 };
 
 Options& options();

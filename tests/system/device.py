@@ -23,7 +23,8 @@ SIMULATOR = BUILD / "kelmo-sim"
 # Only a guard against hangs, so it is generous enough for a loaded machine under the sanitizers.
 REAL_TIMEOUT = 120
 
-PORT_OPTIONS = ["--panel-port", "--http-port", "--shell-port"]
+PORT_OPTIONS = ["--panel-port", "--http-port", "--shell-port", "--wifi-http-port",
+                "--wifi-shell-port"]
 FREE_PORTS = [word for option in PORT_OPTIONS for word in (option, "0")]
 
 

@@ -1,7 +1,9 @@
 /// Mbed TLS as a TLS 1.2 and 1.3 client, without a file system, sockets or a clock.
 #pragma once
 
-// Platform. The target supplies mbedtls_psa_external_get_random().
+// Platform. targets/q17/mbedtls_port supplies random numbers and locks.
+#define MBEDTLS_THREADING_C
+#define MBEDTLS_THREADING_ALT
 #define MBEDTLS_HAVE_ASM
 #define MBEDTLS_PSA_CRYPTO_C
 #define MBEDTLS_PSA_CRYPTO_EXTERNAL_RNG

@@ -50,9 +50,11 @@
 #define LWIP_IPV6 0
 #define LWIP_RAW 1
 #define LWIP_DHCP 1
+#define LWIP_DHCP_DOES_ACD_CHECK 0 // probing the leased address would add 5 s to every join
 #define LWIP_DNS 1
 #define LWIP_IGMP 1
 #define LWIP_MDNS_RESPONDER 1
+#define MDNS_MAX_SERVICES 4
 #define IP_REASS_MAX_PBUFS 32
 
 // A connection whose reader is slow holds one pool buffer for each segment of its window.

@@ -19,6 +19,9 @@
 #define MG_ENABLE_CUSTOM_MILLIS 1
 #define MG_ENABLE_CUSTOM_RANDOM 1
 
+// Connections are set up by lib/mongoose_tls.
+#define MG_TLS MG_TLS_MBED
+
 #define MG_IO_SIZE 4096
 #define MG_PATH_MAX 512
 #define MG_SOCK_LISTEN_BACKLOG_SIZE 64

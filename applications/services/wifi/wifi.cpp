@@ -1,0 +1,258 @@
+#include "applications/services/wifi/wifi_i.h"
+#include "applications/services/wifi/wifi_state.h"
+#include "lib/toolbox/text.h"
+
+namespace {
+
+constexpr char TAG[] = "WifiSrv";
+
+constexpr VeskWait kSendTimeoutMs = 5000;
+constexpr VeskWait kPriorityTimeoutMs = 10;
+constexpr VeskWait kResponseQueueTimeoutMs = 200;
+
+std::string dhcp_hostname(const char* device_name) {
+    constexpr char kProduct[] = "KELMO Strip";
+    return std::string_view{device_name} == kProduct ? kProduct
+                                                     : vesk::format("%s %s", kProduct, device_name);
+}
+
+void wifi_print_connection_info(const WifiInfo& info) {
+    const WifiIpv4Settings& ip4 = info.ip_config.ip4;
+    VESK_LOG_I(TAG,
+               "Connection success\r\n\tSSID:\t\t%s\r\n\tIPv4 address:\t%s\r\n\tIPv4 gateway:\t%s\r\n"
+               "\tIPv4 mask:\t%s\r\n\tDNS address:\t%s\r\n",
+               info.ssid, wifi_format_ipv4(ip4.address).c_str(),
+               wifi_format_ipv4(ip4.gateway).c_str(), wifi_format_ipv4(ip4.mask).c_str(),
+               wifi_format_ipv4(ip4.dns).c_str());
+}
+
+} // namespace
+
+Wifi::Wifi()
+    : priority_queue_{event_loop, 1, [this](WifiRequestType type) { take_up_priority(type); }},
+      response_queue_{event_loop, 4,
+                      [this](const WifiResponse& response) { process_response(response); }},
+      event_queue_{event_loop, 4, [this](const DeviceNameInfo& device) {
+                       wifi_net_set_hostname(&net_, dhcp_hostname(device.name));
+                   }} {
+    power_events_ = wifi_power_init(this);
+    api_watch_ = event_loop.watch(api_queue.handle(),
+                                  VeskEventLoopEventIn | VeskEventLoopEventFlagEdge,
+                                  [this] { take_up_next(); });
+
+    const vesk::Record<DeviceName> device_name{"device_name"};
+    name_changes_ = vesk::observe<DeviceNameInfo>(
+        device_name_get_state(device_name.get()), [this](const DeviceNameInfo& device) {
+            if (!event_queue_.put(device, 0)) VESK_LOG_W(TAG, "Failed to deliver event");
+        });
+    link_changes_ = vesk::observe<IntercomStatus>(
+        intercom_get_state(intercom_.get()),
+        [this](IntercomStatus status) { on_link_status(status); });
+}
+
+// On the link's threads
+
+void Wifi::on_link_status(IntercomStatus status) {
+    if (status == IntercomStatusUnknown) return;
+    const auto type = status == IntercomStatusOk ? WifiRequestTypeInit : WifiRequestTypeDeinit;
+    if (!priority_queue_.put(type, kPriorityTimeoutMs)) {
+        VESK_LOG_E(TAG, "Priority request timed out");
+    }
+}
+
+void Wifi::on_control_frame(const void* data, size_t size, void* context) {
+    vesk_check(size == sizeof(WifiResponse));
+    VeskMessageQueue* const queue = static_cast<Wifi*>(context)->response_queue_.handle();
+    if (vesk_message_queue_put(queue, data, kResponseQueueTimeoutMs) != VeskStatusOk) {
+        VESK_LOG_E(TAG, "BUG: response queue overrun");
+    }
+}
+
+// Requests
+
+void Wifi::take_up_next() {
+    if (current_) return;
+    if (scheduled_) {
+        current_ = std::exchange(scheduled_, {});
+    } else if (WifiMessage message;
+               vesk_message_queue_peek(api_queue.handle(), &message, 0) == VeskStatusOk) {
+        current_ = message;
+    }
+    if (current_) process_request();
+}
+
+void Wifi::take_up_priority(WifiRequestType type) {
+    if (current_) {
+        response_queue_.reset();
+        complete(WifiStatusError);
+    }
+    current_ = WifiMessage{.request_type = type};
+    process_request();
+}
+
+void Wifi::process_request() {
+    const WifiStatus gate = wifi_state_check_request_type(state.get().state, current_->request_type);
+    if (gate != WifiStatusOk) {
+        log_failure(gate);
+        return complete(gate);
+    }
+
+    const WifiCredentials& credentials = current_->connect_message.credentials;
+    switch (current_->request_type) {
+    case WifiRequestTypeInit:
+        VESK_LOG_I(TAG, "Initializing");
+        control_channel_ = intercom_channel_open(intercom_.get(), IntercomChannelIdWifiControl,
+                                                 on_control_frame, this);
+        return send_request();
+    case WifiRequestTypeConnect:
+        state.edit([&](WifiInfo& info) {
+            wifi_state_transition(&info, WifiStateConnecting);
+            text_copy(info.ssid, credentials.ssid);
+            info.security_mode = credentials.security_mode;
+        });
+        VESK_LOG_I(TAG, "Connecting to \"%s\"", credentials.ssid);
+        return send_request();
+    case WifiRequestTypeDisconnect:
+        VESK_LOG_I(TAG, "Disconnecting");
+        move_to(WifiStateDisconnecting);
+        return send_request();
+    case WifiRequestTypeForget:
+        VESK_LOG_I(TAG, "Forgetting saved network");
+        return complete(wifi_settings_reset() ? WifiStatusOk : WifiStatusError);
+    case WifiRequestTypeDeinit:
+        VESK_LOG_W(TAG, "Deinitializing due to error");
+        take_down(WifiStateUnknown);
+        return complete(WifiStatusOk);
+    default: return send_request();
+    }
+}
+
+void Wifi::send_request() {
+    const WifiRequest request =
+        wifi_request_encode(current_->request_type, current_->connect_message.credentials);
+    if (intercom_tx(control_channel_, request.data(), request.size(), kSendTimeoutMs) !=
+        request.size()) {
+        fail_request(WifiStatusTimeout);
+    }
+}
+
+void Wifi::fail_request(WifiStatus status) {
+    log_failure(status);
+    const WifiRequestType type = current_->request_type;
+    if (type == WifiRequestTypeConnect || type == WifiRequestTypeDisconnect) {
+        take_down(WifiStateDisconnected);
+    }
+    complete(status);
+}
+
+void Wifi::log_failure(WifiStatus status) const {
+    VESK_LOG_E(TAG, "Request type: %d failed with status: %d", current_->request_type, status);
+}
+
+void Wifi::complete(WifiStatus status) {
+    const WifiMessage message = *std::exchange(current_, {});
+    if (message.reply) {
+        api_queue.get(0);
+        message.reply->status = message.verdict.value_or(status);
+        message.reply->lock.unlock();
+    }
+    event_loop.pend([this] { take_up_next(); });
+}
+
+// Responses and reports
+
+void Wifi::process_response(const WifiResponse& response) {
+    if (response.type() == WifiRequestTypeBackendInfo) {
+        return process_report(response.backend_info());
+    }
+    if (!current_ || current_->request_type != response.type()) {
+        VESK_LOG_W(TAG, "Dropping a response of type %d that nobody waits for", response.type());
+        return;
+    }
+    if (response.status() != WifiStatusOk) return fail_request(response.status());
+
+    switch (response.type()) {
+    case WifiRequestTypeInit:
+        wifi_net_init(&net_, intercom_.get(), response.mac_address());
+        move_to(WifiStateDisconnected);
+        auto_connect();
+        break;
+    case WifiRequestTypeScan:
+        *current_->scan_message.count = response.scan_results(current_->scan_message.results);
+        break;
+    case WifiRequestTypeConnect: return finish_connect();
+    default: take_down(WifiStateDisconnected);
+    }
+    complete(WifiStatusOk);
+}
+
+void Wifi::finish_connect() {
+    if (!bring_up(current_->connect_message.ip_config)) {
+        current_->request_type = WifiRequestTypeDisconnect;
+        current_->verdict = WifiStatusConfigurationFailed;
+        return process_request();
+    }
+    if (!wifi_settings_save(current_->connect_message)) {
+        VESK_LOG_E(TAG, "Failed to save the network");
+    }
+    wifi_print_connection_info(state.get());
+    complete(WifiStatusOk);
+}
+
+void Wifi::process_report(const WifiBackendInfo& report) {
+    const WifiInfo info = state.get();
+    if (info.state == WifiStateConnected && report.link_state == WifiLinkStateLost) {
+        VESK_LOG_W(TAG, "Disconnected from \"%s\", trying to reconnect", info.ssid);
+        take_down(WifiStateReconnecting);
+    } else if (info.state == WifiStateReconnecting &&
+               report.link_state == WifiLinkStateAssociated) {
+        VESK_LOG_I(TAG, "Reconnected to \"%s\"", info.ssid);
+        if (bring_up(info.ip_config)) {
+            wifi_print_connection_info(state.get());
+        } else {
+            scheduled_ = WifiMessage{.request_type = WifiRequestTypeDisconnect};
+            take_up_next();
+        }
+    } else if (info.state == WifiStateReconnecting && report.link_state == WifiLinkStateGivenUp) {
+        move_to(WifiStateDisconnected);
+    }
+    state.edit([&](WifiInfo& edited) { wifi_state_update_backend_info(&edited, report); });
+}
+
+void Wifi::auto_connect() {
+    const WifiSettings settings = wifi_settings_load();
+    if (settings.credentials.ssid[0] == '\0') {
+        VESK_LOG_I(TAG, "No SSID specified");
+    } else {
+        scheduled_ =
+            WifiMessage{.request_type = WifiRequestTypeConnect, .connect_message = settings};
+    }
+}
+
+// The interface and the state, which move together
+
+bool Wifi::bring_up(const WifiIpConfig& ip_config) {
+    if (!wifi_net_up(&net_, ip_config)) return false;
+    const WifiIpConfig in_effect = wifi_net_get_ip_config(&net_);
+    state.edit([&](WifiInfo& info) {
+        wifi_state_transition(&info, WifiStateConnected);
+        info.ip_config = in_effect;
+    });
+    return true;
+}
+
+void Wifi::take_down(WifiState new_state) {
+    wifi_net_down(&net_);
+    move_to(new_state);
+}
+
+void Wifi::move_to(WifiState new_state) {
+    state.edit([&](WifiInfo& info) { wifi_state_transition(&info, new_state); });
+}
+
+int32_t wifi_srv(void*) {
+    const auto wifi = std::make_unique<Wifi>();
+    vesk_record_create("wifi", wifi.get());
+    wifi->event_loop.run();
+    return 0;
+}
