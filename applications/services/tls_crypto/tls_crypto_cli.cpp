@@ -37,7 +37,7 @@ bool sign_until_error_limit(TlsCrypto* tls_crypto, PipeSide* pipe) {
 
 } // namespace
 
-void tls_crypto_test_command(PipeSide* pipe, std::string*, void*) {
+void cli_command_tls_crypto_test(PipeSide* pipe, std::string*, void*) {
     const vesk::Record<TlsCrypto> tls_crypto{"tls_crypto"};
     uint32_t last_report = vesk_get_tick();
     for (int round = 0; round < kMaxRounds && sign_until_error_limit(tls_crypto.get(), pipe);

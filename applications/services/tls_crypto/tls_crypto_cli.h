@@ -3,4 +3,4 @@
 #include "lib/cli/cli_command.h"
 
 /// Has the co-processor sign random messages until Ctrl+C, and reports only failures.
-void tls_crypto_test_command(PipeSide* pipe, std::string* args, void* context);
+void cli_command_tls_crypto_test(PipeSide* pipe, std::string* args, void* context);

@@ -16,6 +16,8 @@
 #include "applications/services/storage/cli/storage_cli.h"
 #include "applications/services/sysctl/sysctl_cli.h"
 #include "applications/services/time/time_cli.h"
+#include "applications/services/tls_crypto/tls_crypto_cli.h"
+#include "lib/fetch/fetch_cli.h"
 
 namespace {
 
@@ -43,13 +45,13 @@ constexpr KorvelInternalCommandApplication kCommands[]{
     {input_cli_command, "input", 2048},
     // factory_reset
     {netstat_cli_command_entry, "netstat", 2048},
-    // fetch
+    {fetch_cli_command, "fetch", 8192},
     {cli_command_free_blocks, "free_blocks", 2048},
     // matter
     // storage_benchmark
     {loader_cli_command, "loader", 2048},
     // update
-    // tls_crypto_test
+    {cli_command_tls_crypto_test, "tls_crypto_test", 2048},
     {fontstat_cli_command_entry, "fontstat", 2048},
     {cli_command_sl_cli, "sl_cli", 2048, CliCommandFlagExclusive},
 };

@@ -10,6 +10,7 @@
 #include "applications/services/desktop/desktop.h"
 #include "applications/services/device_info/device_info.h"
 #include "applications/services/device_name/device_name.h"
+#include "applications/services/discovery/discovery.h"
 #include "applications/services/font_registry/font_registry.h"
 #include "applications/services/front_display/front_display.h"
 #include "applications/services/gui/gui.h"
@@ -30,7 +31,10 @@
 #include "applications/services/time/time_service.h"
 #include "applications/services/usb_network/usb_network.h"
 #include "applications/services/web_server/web_server.h"
+#include "applications/services/wifi/wifi.h"
+#include "lib/ca_storage/ca_storage.h"
 #include "lib/korvel/korvel.h"
+#include "lib/tls_crypto/tls_crypto.h"
 
 namespace {
 
@@ -66,7 +70,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     {audio_srv, "AudioSrv", "audio", 2048},
 
-    // wifi
+    {wifi_srv, "WifiSrv", "wifi", 4096},
 
     {loader_srv, "LoaderSrv", "loader", 2048},
 
@@ -78,11 +82,11 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     // mqtt
 
-    // discovery
+    {discovery_srv, "DiscoverySrv", "discovery", 2048},
 
     {web_srv_start, "WebSrv", "web_server", 8192},
 
-    // tls_crypto
+    {tls_crypto_srv, "TlsCryptoSrv", "tls_crypto", 3072},
 
     // state_publisher
 
@@ -126,7 +130,7 @@ constexpr std::initializer_list<KorvelInternalOnStartHook> kHooks{
 
     {font_registry_startup, 1024},
 
-    // ca_storage
+    {ca_storage_on_system_start, 1024},
 
     {api_tokens_start, 2048},
 
