@@ -49,7 +49,8 @@ void declare_wifi_options(CLI::App& app) {
         ->check(length_between(1, 32));
     app.add_option("--wifi-passphrase", chosen.wifi_passphrase, "Its passphrase")
         ->check(length_between(8, 64));
-    app.add_flag("--internet", chosen.internet, "Lets the Wi-Fi LAN reach beyond the host's loopback");
+    app.add_flag("--internet", chosen.internet,
+                 "Lets the Wi-Fi LAN reach beyond the host's loopback");
     app.add_option("--wifi-tap", chosen.wifi_tap, "Puts the Wi-Fi link on a TAP interface instead")
         ->type_name("NAME");
 }

@@ -37,7 +37,8 @@ std::vector<uint8_t> read_bundle() {
             VESK_LOG_D(TAG, "Load CA bundle file OK");
             return bundle;
         }
-        VESK_LOG_E(TAG, "Failed to read CA bundle file: expected %llu, read %llu bytes", size, read);
+        VESK_LOG_E(TAG, "Failed to read CA bundle file: expected %llu, read %llu bytes", size,
+                   read);
     }
     return {};
 }

@@ -55,7 +55,8 @@ std::string request_head(const FetchRequest& request) {
 
 uint32_t bytes_per_second(size_t bytes, uint32_t since_tick) {
     const uint64_t elapsed_ms = uint64_t{vesk_get_tick() - since_tick} + 1;
-    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{bytes} * 1000 / elapsed_ms, UINT32_MAX));
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(uint64_t{bytes} * 1000 / elapsed_ms, UINT32_MAX));
 }
 
 /// One request and its response.

@@ -11,18 +11,19 @@ namespace {
 
 constexpr char TAG[] = "FetchCli";
 
-constexpr char kUsage[] = "Usage:\r\n"
-                          "\tfetch [options] <url>\r\n"
-                          "Options:\r\n"
-                          "\t-o Output file path\r\n"
-                          "\t-d HTTP POST/PUT data\r\n"
-                          "\t-H Custom header(s)\r\n"
-                          "\t-X Request method\r\n"
-                          "\t-k (TLS) Ignore server certificate\r\n"
-                          "\t-a (TLS) Client auth type: \"none\" (default), \"device\" or \"cert\"\r\n"
-                          "\t-C (TLS) Custom client certificate file path\r\n"
-                          "\t-K (TLS) Custom client private key file path\r\n"
-                          "\t-v Enable full output\r\n";
+constexpr char kUsage[] =
+    "Usage:\r\n"
+    "\tfetch [options] <url>\r\n"
+    "Options:\r\n"
+    "\t-o Output file path\r\n"
+    "\t-d HTTP POST/PUT data\r\n"
+    "\t-H Custom header(s)\r\n"
+    "\t-X Request method\r\n"
+    "\t-k (TLS) Ignore server certificate\r\n"
+    "\t-a (TLS) Client auth type: \"none\" (default), \"device\" or \"cert\"\r\n"
+    "\t-C (TLS) Custom client certificate file path\r\n"
+    "\t-K (TLS) Custom client private key file path\r\n"
+    "\t-v Enable full output\r\n";
 
 struct FetchCliParams {
     FetchRequest request;
@@ -153,9 +154,9 @@ void download(Fetch* fetch, const FetchRequest& request, const std::string& path
 
 void fetch_cli_command(PipeSide*, std::string* args, void*) {
     FetchCliParams params;
-    const bool is_parsed = parse_args(args, "o:d:H:X:a:C:K:kv", [&](char option, const char* value) {
-        take_option(params, option, value);
-    });
+    const bool is_parsed =
+        parse_args(args, "o:d:H:X:a:C:K:kv",
+                   [&](char option, const char* value) { take_option(params, option, value); });
     if (const char* complaint = is_parsed ? find_complaint(params.request) : "Invalid arguments") {
         print_error(complaint);
         printf("%s", kUsage);

@@ -10,9 +10,10 @@ constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
 
 template <class Headers>
 auto* find_last(Headers& headers, std::string_view key) {
-    const auto found = std::find_if(headers.rbegin(), headers.rend(), [&](const HttpHeader& header) {
-        return text_equal_ignoring_case(header.key, key);
-    });
+    const auto found =
+        std::find_if(headers.rbegin(), headers.rend(), [&](const HttpHeader& header) {
+            return text_equal_ignoring_case(header.key, key);
+        });
     return found == headers.rend() ? nullptr : &*found;
 }
 

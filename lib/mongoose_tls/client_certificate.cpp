@@ -79,7 +79,8 @@ std::vector<uint8_t> read_file(const std::string& path) {
     const vesk::Record<Storage> storage{"storage"};
     ScopedFile file{storage.get(), path.c_str()};
     if (!file) {
-        VESK_LOG_E(TAG, "Failed to open file for reading: %s", storage_error_get_desc(file.error()));
+        VESK_LOG_E(TAG, "Failed to open file for reading: %s",
+                   storage_error_get_desc(file.error()));
         return {};
     }
     const uint64_t size = file.size();

@@ -60,7 +60,8 @@ public:
     void set_link(bool up) {
         if (!up) return network_->link_down(false);
         network_->link_up([this](Bytes frame) {
-            if (frame.size() <= Chip::kMaxPayload && chip_.backlog() < kMaxQueuedFrames) send(frame);
+            if (frame.size() <= Chip::kMaxPayload && chip_.backlog() < kMaxQueuedFrames)
+                send(frame);
         });
     }
 
@@ -95,7 +96,9 @@ public:
         }
         if (fault_ == Fault::Silent) return;
         request_.assign(request.begin(), request.end());
-        work_.start(request[0] == Scan ? kScanTime : request[0] == Connect ? kJoinTime : kCommandTime);
+        work_.start(request[0] == Scan      ? kScanTime
+                    : request[0] == Connect ? kJoinTime
+                                            : kCommandTime);
     }
 
     /// After a restart of this chip alone, the microcontroller still counts on the network.

@@ -16,6 +16,9 @@ constexpr uint32_t kFirstLease = ipv4(192, 168, 76, 100);
 constexpr uint32_t kNetmask = ipv4(255, 255, 255, 0);
 constexpr uint32_t kFirstMulticast = ipv4(224, 0, 0, 0);
 
+/// That of the device's Wi-Fi interface.
+constexpr size_t kMtu = 1005;
+
 constexpr size_t kDnsHeaderSize = 12;
 constexpr uint16_t kDnsTypeA = 1;
 
@@ -66,7 +69,7 @@ public:
 
     void link_up(Transmit transmit) override {
         transmit_ = std::move(transmit);
-        stack_.start({kRouter, kNetmask, kFirstLease, kDnsServer}, transmit_);
+        stack_.start({kRouter, kNetmask, kFirstLease, kDnsServer, kMtu}, transmit_);
     }
 
     void link_down(bool expected) override {

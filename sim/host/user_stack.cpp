@@ -76,6 +76,7 @@ void UserStack::start(const Config& config, Network::Transmit transmit) {
     settings.vhost = to_in_addr(config.own_address);
     settings.vdhcp_start = to_in_addr(config.device_address);
     settings.vnameserver = to_in_addr(config.dns_address.value_or(0));
+    settings.if_mtu = config.mtu;
     settings.disable_dhcp = settings.disable_dns = !config.dns_address;
     transmit_ = std::move(transmit);
     slirp_.reset(slirp_new(&settings, &callbacks(), &transmit_));

@@ -23,6 +23,8 @@ public:
         uint32_t device_address;
         /// Set, it makes the stack a DHCP server, and a relay to the host's resolver there.
         std::optional<uint32_t> dns_address{};
+        /// libslirp ignores the segment size that the device names when it opens a connection.
+        size_t mtu = 1500;
     };
 
     explicit UserStack(const std::vector<PortForward>& forwards);

@@ -19,7 +19,8 @@ constexpr VeskWait kQueueTimeoutMs = 1000;
 constexpr size_t kTxtItemMaxLength = 255;
 
 void add_txt_items(mdns_service* service, void* context) {
-    const DiscoveryTxtCallback& callback = static_cast<DiscoveryServiceInfo*>(context)->txt_callback;
+    const DiscoveryTxtCallback& callback =
+        static_cast<DiscoveryServiceInfo*>(context)->txt_callback;
     for (size_t index = 0; callback; ++index) {
         std::string text;
         if (!callback(index, &text)) break;
@@ -88,18 +89,19 @@ Discovery::Discovery() {
     const vesk::Record<UsbNetwork> usb{"usb_network"};
 
     // The name comes first, so that no interface is announced without it.
-    name_changes_ =
-        follow<DeviceNameInfo>(device_name_get_state(device_name.get()), "Device name change dropped",
-                               [this](const DeviceNameInfo& info) { rename(info.name); });
+    name_changes_ = follow<DeviceNameInfo>(
+        device_name_get_state(device_name.get()), "Device name change dropped",
+        [this](const DeviceNameInfo& info) { rename(info.name); });
     wifi_changes_ = follow<WifiInfo>(
         wifi_get_state(wifi.get()), "Wireless network state dropped", [this](const WifiInfo& info) {
             const bool is_new = std::exchange(wifi_state_, info.state) != info.state;
             if (is_new && info.state == WifiStateConnected) netif_up(NetworkNetifWifi);
         });
-    usb_changes_ = follow<UsbNetworkState>(
-        usb_network_get_state(usb.get()), "USB network state dropped", [this](UsbNetworkState state) {
-            if (state == UsbNetworkStateUp) netif_up(NetworkNetifUsb);
-        });
+    usb_changes_ =
+        follow<UsbNetworkState>(usb_network_get_state(usb.get()), "USB network state dropped",
+                                [this](UsbNetworkState state) {
+                                    if (state == UsbNetworkStateUp) netif_up(NetworkNetifUsb);
+                                });
 }
 
 void Discovery::netif_up(NetworkNetif which) {
@@ -110,7 +112,8 @@ void Discovery::netif_up(NetworkNetif which) {
         const std::string host_name = discovery_host_name(device_name_);
         vesk_check(mdns_resp_add_netif(interface, host_name.c_str()) == ERR_OK);
         VESK_LOG_D(TAG, "Added netif '%.2s' with name '%s'", interface->name, host_name.c_str());
-        for (DiscoveryServiceInfo& info : services_) discovery_bind_service_to_netif(info, interface);
+        for (DiscoveryServiceInfo& info : services_)
+            discovery_bind_service_to_netif(info, interface);
     }
     mdns_resp_announce(interface);
     VESK_LOG_D(TAG, "Announced to netif '%.2s'", interface->name);

@@ -1,7 +1,7 @@
 #include "applications/services/network/network_startup.h"
 
-#include "lib/network/mongoose_dns.h"
 #include "applications/services/wifi/wifi.h"
+#include "lib/network/mongoose_dns.h"
 #include "lib/network/network.h"
 #include "lib/vesk/vesk.h"
 

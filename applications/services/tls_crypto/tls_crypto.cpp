@@ -120,13 +120,15 @@ int32_t tls_crypto_srv(void*) {
 TlsCryptoStatus tls_crypto_get_certificate(TlsCrypto* tls_crypto, TlsCryptoKeyId key_id,
                                            TlsCryptoCertificate* certificate) {
     vesk_check(certificate);
-    return call(tls_crypto, {TlsCryptoRequestTypeGetCertificate, key_id, {}, certificate->bytes,
-                             &certificate->length});
+    return call(
+        tls_crypto,
+        {TlsCryptoRequestTypeGetCertificate, key_id, {}, certificate->bytes, &certificate->length});
 }
 
 TlsCryptoStatus tls_crypto_sign(TlsCrypto* tls_crypto, TlsCryptoKeyId key_id, const void* message,
                                 size_t message_len, TlsCryptoSignature* signature) {
     vesk_check(message && signature && message_len > 0 && message_len <= kTlsCryptoMessageMaxSize);
-    return call(tls_crypto, {TlsCryptoRequestTypeSignMessage, key_id, byte_view(message, message_len),
-                             signature->bytes, &signature->length});
+    return call(tls_crypto,
+                {TlsCryptoRequestTypeSignMessage, key_id, byte_view(message, message_len),
+                 signature->bytes, &signature->length});
 }

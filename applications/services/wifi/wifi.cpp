@@ -18,12 +18,12 @@ std::string dhcp_hostname(const char* device_name) {
 
 void wifi_print_connection_info(const WifiInfo& info) {
     const WifiIpv4Settings& ip4 = info.ip_config.ip4;
-    VESK_LOG_I(TAG,
-               "Connection success\r\n\tSSID:\t\t%s\r\n\tIPv4 address:\t%s\r\n\tIPv4 gateway:\t%s\r\n"
-               "\tIPv4 mask:\t%s\r\n\tDNS address:\t%s\r\n",
-               info.ssid, wifi_format_ipv4(ip4.address).c_str(),
-               wifi_format_ipv4(ip4.gateway).c_str(), wifi_format_ipv4(ip4.mask).c_str(),
-               wifi_format_ipv4(ip4.dns).c_str());
+    VESK_LOG_I(
+        TAG,
+        "Connection success\r\n\tSSID:\t\t%s\r\n\tIPv4 address:\t%s\r\n\tIPv4 gateway:\t%s\r\n"
+        "\tIPv4 mask:\t%s\r\n\tDNS address:\t%s\r\n",
+        info.ssid, wifi_format_ipv4(ip4.address).c_str(), wifi_format_ipv4(ip4.gateway).c_str(),
+        wifi_format_ipv4(ip4.mask).c_str(), wifi_format_ipv4(ip4.dns).c_str());
 }
 
 } // namespace
@@ -36,18 +36,18 @@ Wifi::Wifi()
                        wifi_net_set_hostname(&net_, dhcp_hostname(device.name));
                    }} {
     power_events_ = wifi_power_init(this);
-    api_watch_ = event_loop.watch(api_queue.handle(),
-                                  VeskEventLoopEventIn | VeskEventLoopEventFlagEdge,
-                                  [this] { take_up_next(); });
+    api_watch_ =
+        event_loop.watch(api_queue.handle(), VeskEventLoopEventIn | VeskEventLoopEventFlagEdge,
+                         [this] { take_up_next(); });
 
     const vesk::Record<DeviceName> device_name{"device_name"};
     name_changes_ = vesk::observe<DeviceNameInfo>(
         device_name_get_state(device_name.get()), [this](const DeviceNameInfo& device) {
             if (!event_queue_.put(device, 0)) VESK_LOG_W(TAG, "Failed to deliver event");
         });
-    link_changes_ = vesk::observe<IntercomStatus>(
-        intercom_get_state(intercom_.get()),
-        [this](IntercomStatus status) { on_link_status(status); });
+    link_changes_ =
+        vesk::observe<IntercomStatus>(intercom_get_state(intercom_.get()),
+                                      [this](IntercomStatus status) { on_link_status(status); });
 }
 
 // On the link's threads
@@ -91,7 +91,8 @@ void Wifi::take_up_priority(WifiRequestType type) {
 }
 
 void Wifi::process_request() {
-    const WifiStatus gate = wifi_state_check_request_type(state.get().state, current_->request_type);
+    const WifiStatus gate =
+        wifi_state_check_request_type(state.get().state, current_->request_type);
     if (gate != WifiStatusOk) {
         log_failure(gate);
         return complete(gate);

@@ -39,8 +39,8 @@ WifiStatus wifi_get_info(Wifi* wifi, WifiInfo* info) {
 
 WifiStatus wifi_scan(Wifi* wifi, WifiScanResult* results, uint8_t* count, uint8_t max_count) {
     vesk_check(results && count && max_count > 0);
-    return call(wifi,
-                {.request_type = WifiRequestTypeScan, .scan_message = {{results, max_count}, count}});
+    return call(
+        wifi, {.request_type = WifiRequestTypeScan, .scan_message = {{results, max_count}, count}});
 }
 
 WifiStatus wifi_connect(Wifi* wifi, const WifiCredentials* credentials,

@@ -119,7 +119,8 @@ WifiIpConfig wifi_net_get_ip_config(const WifiNet* net) {
     const NetworkCoreLock lock;
     const netif& interface = net->netif;
     return {
-        .mgmt = dhcp_supplied_address(&interface) ? WifiIpManagementDynamic : WifiIpManagementStatic,
+        .mgmt =
+            dhcp_supplied_address(&interface) ? WifiIpManagementDynamic : WifiIpManagementStatic,
         .type = WifiIpTypeV4,
         .ip4 = {.address = from_lwip(interface.ip_addr),
                 .gateway = from_lwip(interface.gw),

@@ -49,21 +49,21 @@ SettingsFile<Stored> settings_file() {
                   enumeration("security", &StoredCredentials::security_mode, WifiSecurityModeOpen,
                               kSecurityNames),
               });
-    const Setting<Stored> ip_config = group(
-        "ip_config", &Stored::ip_config,
-        {
-            enumeration("management", &WifiIpConfig::mgmt, WifiIpManagementDynamic,
-                        kManagementNames),
-            enumeration("type", &WifiIpConfig::type, WifiIpTypeV4, kTypeNames),
-            group("ipv4", &WifiIpConfig::ip4,
-                  {ipv4("address", &WifiIpv4Settings::address),
-                   ipv4("mask", &WifiIpv4Settings::mask),
-                   ipv4("gateway", &WifiIpv4Settings::gateway)}),
-            group("ipv6", &WifiIpConfig::ip6,
-                  {ipv6("local", &WifiIpv6Settings::local),
-                   ipv6("global", &WifiIpv6Settings::global),
-                   ipv6("gateway", &WifiIpv6Settings::gateway)}),
-        });
+    const Setting<Stored> ip_config =
+        group("ip_config", &Stored::ip_config,
+              {
+                  enumeration("management", &WifiIpConfig::mgmt, WifiIpManagementDynamic,
+                              kManagementNames),
+                  enumeration("type", &WifiIpConfig::type, WifiIpTypeV4, kTypeNames),
+                  group("ipv4", &WifiIpConfig::ip4,
+                        {ipv4("address", &WifiIpv4Settings::address),
+                         ipv4("mask", &WifiIpv4Settings::mask),
+                         ipv4("gateway", &WifiIpv4Settings::gateway)}),
+                  group("ipv6", &WifiIpConfig::ip6,
+                        {ipv6("local", &WifiIpv6Settings::local),
+                         ipv6("global", &WifiIpv6Settings::global),
+                         ipv6("gateway", &WifiIpv6Settings::gateway)}),
+              });
     return {"/data/settings.json", 1, {credentials, ip_config}};
 }
 
