@@ -1,0 +1,77 @@
+"""The Matter switch, between its sub-shell and a controller."""
+
+import pytest
+
+from device import PanelError
+from smart_home import Controller, MatterShell
+
+
+def test_commissioning_needs_an_open_window_and_the_right_code(device):
+    controller = Controller(device)
+    with pytest.raises(PanelError, match="window is closed"):
+        controller.commission("12345678901")
+
+    with MatterShell(device) as shell:
+        assert shell.run("fabrics") == "device is not commissioned to any fabric"
+        assert "Ready to pair for   : 900 seconds" in shell.run("comm")
+        manual_code, qr_code = shell.pairing_codes()
+        controller.commission("12345678901")
+        controller.commission(qr_code)
+        assert [shell.notification() for _ in range(5)] == [
+            "Commissioning status: started", "Commissioning status: failed",
+            "Commissioning status: started", "Fabrics count: 1", "Commissioning status: complete"]
+    assert manual_code not in device.console() and qr_code not in device.console()
+
+    device.power_cut()
+    Controller(device)
+    with MatterShell(device) as shell:
+        assert shell.run("fabrics") == "device is commissioned to 1 fabrics"
+
+
+def test_the_sub_shell_works_the_switch_and_follows_it(device):
+    controller = Controller(device).commission()
+    with MatterShell(device) as shell:
+        assert "Switch: OFF" in shell.greeting
+        assert shell.run("switch unknown") == "Usage: switch <state>\n  state: on|off"
+        assert shell.run("startup") == "Usage: startup <mode>\n  mode: off|on|toggle|last"
+        shell.run("startup Toggle")
+        shell.run("switch On")
+        assert shell.notification() == "Switch: ON" and controller.is_on()
+        controller.switch(False)
+        assert shell.notification() == "Switch: OFF"
+        assert controller.state()["startup"] == "toggle"
+        shell.session.send("exit\r")
+        shell.session.finish()
+        assert shell.session.run("echo back") == "back"
+
+
+def test_a_notification_during_a_sub_command_does_not_stop_the_service(device):
+    controller = Controller(device).commission()
+    device.set(matter="silent")
+    with MatterShell(device) as shell:
+        shell.session.start("comm")
+        controller.switch(True)
+        device.advance(5000)
+        shell.session.read_until(b"failed to enable commissioning")
+        assert shell.notification() == "Switch: ON"
+
+
+def test_reset_forgets_the_fabrics_and_restarts_the_device(device):
+    controller = Controller(device).commission()
+    with MatterShell(device) as shell:
+        assert shell.run("reset") == "Done. Device will reboot shortly."
+    device.wait_for_log("Will Reboot event received")
+    device.wait_for_boot(2)
+    assert controller.state()["fabrics"] == 0
+
+
+def test_the_chosen_declaration_goes_to_the_co_processor_at_the_next_start(device):
+    device.write("/ext/apps_assets/matter/cd-dev.der", b"x" * 77)
+    with MatterShell(device) as shell:
+        assert shell.run("cd dev").startswith(
+            "configured CD : (not set)\neffective  CD : production\n")
+        assert shell.run("cd development").startswith("Done.")
+    assert device.read("/ext/apps_data/matter/cd_selection.txt") == b"dev"
+
+    device.power_cut()
+    assert Controller(device).state()["declaration_size"] == 77
