@@ -8,6 +8,7 @@ void build() {
     add_wifi(chip);
     add_signer(chip);
     add_lights(chip);
+    add_smart_home(chip);
     add_shell(chip);
     add_identity(chip);
 }

@@ -9,6 +9,7 @@ void add_controls(Chip& chip);
 void add_wifi(Chip& chip);
 void add_signer(Chip& chip);
 void add_lights(Chip& chip);
+void add_smart_home(Chip& chip);
 void add_shell(Chip& chip);
 void add_identity(Chip& chip);
 

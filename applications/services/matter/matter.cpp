@@ -123,7 +123,8 @@ MatterStatus matter_send_frame(Matter* matter, const MatterIntercomFrame& frame)
 }
 
 /// Sends `frame` and replaces it with the response. Reports that come first are handled as ever.
-MatterStatus exchange(Matter* matter, MatterIntercomFrame& frame, MatterIntercomFrameType response) {
+MatterStatus exchange(Matter* matter, MatterIntercomFrame& frame,
+                      MatterIntercomFrameType response) {
     if (const MatterStatus failure = matter_send_frame(matter, frame)) return failure;
     const vesk::Deadline deadline{kTimeoutMs};
     while (const auto received = matter->received.get(deadline.remaining())) {

@@ -56,7 +56,7 @@ MatterStatus matter_certification_read_config(MatterCertificationConfig* config)
 
 MatterStatus matter_certification_set_config(MatterCertificationType type) {
     const vesk::Record<Storage> storage{"storage"};
-    if (!storage_simply_mkdir(storage.get(), kSelectionFolder) ||
+    if (!storage_simply_mkpath(storage.get(), kSelectionFolder) ||
         storage_write_file(storage.get(), kSelectionPath, certification_name_table[type]) !=
             FSE_OK) {
         VESK_LOG_E(TAG, "Failed to set config");

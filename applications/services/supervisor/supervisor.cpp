@@ -2,6 +2,7 @@
 
 #include "applications/services/intercom/intercom.h"
 #include "applications/services/log_storage/log_storage.h"
+#include "applications/services/matter/matter.h"
 #include "applications/services/power/power.h"
 #include "applications/services/supervisor/warning_screen.h"
 #include "lib/storage/storage.h"
@@ -26,6 +27,7 @@ public:
 
 private:
     void on_power_event(PowerEventType type);
+    void on_will_reboot();
     void start_countdown();
     void tick_to_die();
     void supervisor_handle_intercom_status(IntercomStatus status);
@@ -45,10 +47,12 @@ private:
     const vesk::Record<Power> power_{"power"};
     const vesk::Record<Storage> storage_{"storage"};
     const vesk::Record<Intercom> intercom_{"intercom"};
+    const vesk::Record<Matter> matter_{"matter"};
     // The GUI thread holds the lock that this thread needs, so it must not wait for room.
     WarningScreen screen_{[this] { calls_.post([this] { on_ok_pressed(); }, 0); }};
 
     vesk::Subscription power_events_;
+    vesk::Subscription matter_events_;
     vesk::Subscription link_status_;
 };
 
@@ -59,6 +63,10 @@ Supervisor::Supervisor() {
                 event.type <= PowerEventBatteryPresent) {
                 calls_.post([=, this] { on_power_event(event.type); });
             }
+        });
+    matter_events_ =
+        vesk::subscribe<MatterEvent>(matter_get_pubsub(matter_.get()), [this](MatterEvent event) {
+            if (event.type == MatterEventTypeWillReboot) calls_.post([this] { on_will_reboot(); });
         });
     link_status_ = vesk::observe<IntercomStatus>(
         intercom_get_state(intercom_.get()), [this](IntercomStatus status) {
@@ -89,6 +97,11 @@ void Supervisor::on_power_event(PowerEventType type) {
         return screen_.supervisor_update_warning(SupervisorWarningTypeBatteryNotReady, false);
     default: return;
     }
+}
+
+void Supervisor::on_will_reboot() {
+    VESK_LOG_I(TAG, "Will Reboot event received");
+    screen_.supervisor_update_warning(SupervisorWarningTypeRebooting, true);
 }
 
 void Supervisor::start_countdown() {

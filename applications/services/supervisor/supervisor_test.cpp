@@ -2,6 +2,7 @@
 
 #include "applications/services/light_sensor/light_sensor.h"
 #include "applications/services/low_power/low_power.h"
+#include "applications/services/matter/matter.h"
 #include "tests/support/gui.h"
 #include "tests/support/wires.h"
 
@@ -13,6 +14,7 @@ void start_supervisor() {
     test::start_gui();
     test::start_service(light_sensor_srv, "light_sensor");
     test::start_service(low_power_srv, "low_power");
+    test::start_service(matter_srv, "matter");
     test::start_service(supervisor_start, "supervisor");
     vesk_delay_ms(500);
 }

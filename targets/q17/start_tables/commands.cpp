@@ -10,6 +10,7 @@
 #include "applications/services/input/input_cli.h"
 #include "applications/services/loader/loader_cli.h"
 #include "applications/services/log_storage/log_storage_cli.h"
+#include "applications/services/matter/matter_cli.h"
 #include "applications/services/network/netstat_cli.h"
 #include "applications/services/power/power_cli.h"
 #include "applications/services/status_lights/status_lights_cli.h"
@@ -47,7 +48,7 @@ constexpr KorvelInternalCommandApplication kCommands[]{
     {netstat_cli_command_entry, "netstat", 2048},
     {fetch_cli_command, "fetch", 8192},
     {cli_command_free_blocks, "free_blocks", 2048},
-    // matter
+    {matter_cli_command, "matter", 2048},
     // storage_benchmark
     {loader_cli_command, "loader", 2048},
     // update

@@ -20,6 +20,7 @@
 #include "applications/services/loader/loader.h"
 #include "applications/services/log_storage/log_storage.h"
 #include "applications/services/low_power/low_power.h"
+#include "applications/services/matter/matter.h"
 #include "applications/services/network/network_startup.h"
 #include "applications/services/power/power.h"
 #include "applications/services/sl_info/sl_info.h"
@@ -98,7 +99,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     {desktop_srv, "DesktopSrv", "desktop", 8192},
 
-    // matter
+    {matter_srv, "MatterSrv", "matter", 4096},
 
     // mqtt_streaming
 
