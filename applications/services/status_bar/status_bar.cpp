@@ -5,6 +5,7 @@
 #include "applications/services/gui/modules/widget_ptr.h"
 #include "applications/services/power/power.h"
 #include "applications/services/status_bar/indicators.h"
+#include "applications/services/wifi/wifi.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ enum StatusBarUpdateEvent : uint32_t {
     StatusBarUpdateEventPowerChargeAmount = 2,
     StatusBarUpdateEventAudioVolume = 4,
     StatusBarUpdateEventUsbConnectionState = 8,
+    StatusBarUpdateEventWifiState = 16,
     StatusBarUpdateEventAnyPower = 3,
 };
 
@@ -30,6 +32,15 @@ uint32_t update_for(const PowerEvent& event) {
 
 uint32_t update_for(const AudioEvent& event) {
     return event.type == AudioEventVolumeUpdate ? uint32_t{StatusBarUpdateEventAudioVolume} : 0;
+}
+
+WifiStatusIndicatorState indicator_state(WifiState state) {
+    switch (state) {
+    case WifiStateUnknown: return WifiStatusIndicatorStateUnknown;
+    case WifiStateDisconnected: return WifiStatusIndicatorStateDisconnected;
+    case WifiStateConnected: return WifiStatusIndicatorStateConnected;
+    default: return WifiStatusIndicatorStateConnecting;
+    }
 }
 
 class StatusBar {
@@ -102,6 +113,11 @@ private:
             const GuiLock lock;
             usb_status_indicator_set_connection_state(usb_, is_connected);
         }
+        if (events & StatusBarUpdateEventWifiState) {
+            const WifiState state = vesk::value_of<WifiInfo>(wifi_state_).state;
+            const GuiLock lock;
+            wifi_status_indicator_set_state(wifi_, indicator_state(state));
+        }
         if (events & StatusBarUpdateEventAudioVolume) {
             const float volume = audio_get_volume(audio_.get());
             const GuiLock lock;
@@ -113,6 +129,7 @@ private:
     vesk::Record<Gui> gui_{RECORD_GUI};
     vesk::Record<Power> power_{"power"};
     vesk::Record<Audio> audio_{"audio"};
+    VeskState* wifi_state_ = wifi_get_state(vesk::Record<Wifi>{"wifi"}.get());
 
     BleStatusIndicator* ble_ = nullptr;
     WifiStatusIndicator* wifi_ = nullptr;
@@ -122,6 +139,8 @@ private:
 
     vesk::Subscription power_events_ = follow<PowerEvent>(power_get_pubsub(power_.get()));
     vesk::Subscription audio_events_ = follow<AudioEvent>(audio_get_pubsub(audio_.get()));
+    vesk::Subscription wifi_changes_ = vesk::observe<WifiInfo>(
+        wifi_state_, [this](const WifiInfo&) { loop_.raise(StatusBarUpdateEventWifiState); });
 };
 
 } // namespace

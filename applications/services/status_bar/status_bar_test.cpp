@@ -2,6 +2,7 @@
 
 #include "applications/services/audio/audio.h"
 #include "tests/support/gui.h"
+#include "tests/support/wifi.h"
 #include "tests/support/wires.h"
 
 namespace {
@@ -23,8 +24,9 @@ bool is_dark(const std::vector<uint32_t>& pixels) {
     return std::ranges::max(pixels) == 0;
 }
 
-FIRMWARE_TEST(StatusBar, FollowsVolumeCableAndCharge) {
+FIRMWARE_TEST(StatusBar, FollowsWifiVolumeCableAndCharge) {
     start_gui();
+    Wifi* const wifi = start_wifi();
     start_service(audio_srv, "audio");
     start_service(status_bar_srv, "status_bar");
     const vesk::Record<Audio> audio{"audio"};
@@ -38,16 +40,24 @@ FIRMWARE_TEST(StatusBar, FollowsVolumeCableAndCharge) {
     EXPECT_TRUE(shows_the_charge());
     EXPECT_GE(lit_area(Back).x1, 148);
 
-    const auto sound_on = rows(2, 9);
+    const auto disconnected = rows(2, 9);
+    join_wifi(wifi);
+    settle();
+    const auto connected = rows(2, 9);
+    EXPECT_NE(connected, disconnected);
+    set("access_point=0");
+    EXPECT_TRUE(wait_until([&] { return rows(2, 9) != connected && rows(2, 9) != disconnected; }));
+
+    const auto sound_on = rows(13, 20);
     audio_set_volume(audio.get(), 0);
-    EXPECT_TRUE(wait_until([&] { return rows(2, 9) != sound_on; }));
+    EXPECT_TRUE(wait_until([&] { return rows(13, 20) != sound_on; }));
     audio_set_volume(audio.get(), 0.01F);
-    EXPECT_TRUE(wait_until([&] { return rows(2, 9) == sound_on; }));
+    EXPECT_TRUE(wait_until([&] { return rows(13, 20) == sound_on; }));
 
     const auto charging = rows(50, 70);
-    EXPECT_FALSE(is_dark(rows(13, 24)));
+    EXPECT_FALSE(is_dark(rows(24, 35)));
     set("usb=0");
-    EXPECT_TRUE(wait_until([&] { return is_dark(rows(13, 24)) && rows(50, 70) != charging; }));
+    EXPECT_TRUE(wait_until([&] { return is_dark(rows(24, 35)) && rows(50, 70) != charging; }));
 
     const Texts before = texts(root(Back, GuiLayerIdSystem));
     set("battery=30");

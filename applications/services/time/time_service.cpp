@@ -2,6 +2,7 @@
 
 #include "applications/services/time/time_settings.h"
 #include "applications/services/time/time_update.h"
+#include "applications/services/wifi/wifi.h"
 #include "vesk_hal/rtc.h"
 
 namespace {
@@ -12,6 +13,7 @@ constexpr char kUpdateTag[] = "TimeUpdate";
 enum TimeCustomEvent : uint32_t {
     TimeCustomEventUpdateSuccess = 1U << 0,
     TimeCustomEventUpdateFailure = 1U << 1,
+    TimeCustomEventWifiConnected = 1U << 2,
 };
 
 } // namespace
@@ -33,6 +35,10 @@ private:
 
     vesk::LoopTimer timer_;
     bool is_time_update_ongoing_ = false;
+
+    vesk::Record<Wifi> wifi_{"wifi"};
+    WifiState last_state_ = WifiStateUnknown; ///< The Wi-Fi thread's.
+    vesk::Subscription wifi_changes_;
 };
 
 Time::Time()
@@ -43,6 +49,14 @@ Time::Time()
     event_loop.on_custom_event([this](uint32_t events) {
         if (events & TimeCustomEventUpdateSuccess) finish_update(true);
         if (events & TimeCustomEventUpdateFailure) finish_update(false);
+        if (events & TimeCustomEventWifiConnected) time_do_update();
+    });
+    wifi_changes_ = vesk::observe<WifiInfo>(wifi_get_state(wifi_.get()), [this](const auto& info) {
+        const bool is_new = std::exchange(last_state_, info.state) != info.state;
+        if (is_new && info.state == WifiStateConnected) {
+            VESK_LOG_T(TAG, "updating: wi-fi connected");
+            event_loop.raise(TimeCustomEventWifiConnected);
+        }
     });
     schedule_update(settings.boot_delay);
 }

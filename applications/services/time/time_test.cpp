@@ -1,12 +1,10 @@
 #include <lwip/sockets.h>
 
-#include "applications/services/network/network_startup.h"
 #include "applications/services/time/time_service.h"
 #include "lib/bytes/bytes.h"
 #include "lib/network/network.h"
 #include "lib/toolbox/text.h"
-#include "tests/support/card.h"
-#include "tests/support/firmware_test.h"
+#include "tests/support/wifi.h"
 
 namespace {
 
@@ -42,8 +40,7 @@ struct Server {
 
 struct Rig {
     Rig() {
-        test::start_storage();
-        network_on_system_start();
+        test::start_wifi();
         vesk::start_detached("Sntp", 4096, [this] { server.serve(); });
         test::start_service(time_srv, "time");
         time = vesk::Record<Time>{"time"}.get();
