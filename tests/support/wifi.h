@@ -1,6 +1,7 @@
 /// Wi-Fi for firmware unit tests. The test must link the modules `wifi` and `network_service`.
 #pragma once
 
+#include "applications/services/device_info/device_info.h"
 #include "applications/services/device_name/device_name.h"
 #include "applications/services/network/network_startup.h"
 #include "applications/services/power/power.h"
@@ -24,6 +25,7 @@ inline Wifi* launch_wifi() {
     if (!vesk_record_exists("intercom")) start_link();
     if (!vesk_record_exists("network")) network_on_system_start();
     if (!vesk_record_exists("power")) start_service(power_srv_app, "power_srv");
+    if (!vesk_record_exists("device_info")) device_info_on_system_start();
     if (!vesk_record_exists("device_name")) start_service(device_name_srv, "device_name");
     if (!vesk_record_exists("usb_network")) start_service(usb_srv, "usb_srv");
     start_service(wifi_srv, "wifi");

@@ -3,11 +3,11 @@
 import json
 import re
 import struct
-import subprocess
 import uuid
 
 import pytest
 from device import SIMULATOR
+from namespace import run_in_namespace
 from shell_client import ShellClosed
 
 
@@ -104,21 +104,9 @@ ip address add "$ip/$mask" dev "$interface"
 
 
 def test_a_real_host_gets_a_lease_and_reaches_the_device(tmp_path):
-    namespace = ["unshare", "--map-root-user", "--net"]
-    probe = subprocess.run([*namespace, "ip", "tuntap", "add", "mode", "tap"], capture_output=True)
-    if probe.returncode != 0:
-        pytest.skip(f"no TAP interface in a network namespace: {probe.stderr.decode().strip()}")
-
     (tmp_path / "on_lease").write_text(ON_LEASE)
     (tmp_path / "on_lease").chmod(0o755)
-    run = subprocess.run(
-        [*namespace, "sh", "-c", REAL_HOST, "sh", SIMULATOR],
-        cwd=tmp_path,
-        capture_output=True,
-        text=True,
-        timeout=120,
-    )
-    assert run.returncode == 0, run.stdout + run.stderr
-    assert "lease 10.0.4.21/24 for 86400 s, domain usb, router '', dns ''" in run.stdout
-    assert "1480 bytes from 10.0.4.20" in run.stdout
-    assert re.search(r" 409\d KBytes", run.stdout), run.stdout
+    output = run_in_namespace(["sh", "-c", REAL_HOST, "sh", SIMULATOR], tmp_path)
+    assert "lease 10.0.4.21/24 for 86400 s, domain usb, router '', dns ''" in output
+    assert "1480 bytes from 10.0.4.20" in output
+    assert re.search(r" 409\d KBytes", output), output

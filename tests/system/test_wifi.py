@@ -1,11 +1,8 @@
-"""Wi-Fi on the whole device: the LAN, restarts, network time and multicast DNS."""
+"""Wi-Fi on the whole device: the LAN, restarts and network time."""
 
 import json
-import pathlib
 import socket
 import struct
-import subprocess
-import sys
 import threading
 
 import pytest
@@ -26,7 +23,7 @@ def test_the_shell_is_reached_over_wifi_only_while_joined_and_allowed(device):
     join_wifi(device)
     assert not answers_over_wifi(device)
     assert "Rejected WiFi CLI from 192.168.76.1" in device.console()
-    device.shell("sysctl cli_wifi 1")
+    device.shell("sysctl cli_wifi_enabled 1")
     assert answers_over_wifi(device)
 
     device.set(access_point=0)
@@ -54,7 +51,7 @@ def test_a_wrong_passphrase_is_reported_and_not_tried_again(device):
 
 
 def test_a_static_address_is_reached(device):
-    device.shell("sysctl cli_wifi 1")
+    device.shell("sysctl cli_wifi_enabled 1")
     address = {"address": "192.168.76.33", "mask": "255.255.255.0", "gateway": "192.168.76.1"}
     join_wifi(device, management="static", ipv4=address)
     assert "IPv4 address:\t192.168.76.33" in device.console()
