@@ -59,12 +59,9 @@ FIRMWARE_TEST(Fetch, NoPartOfARequestCanEndALine) {
     const std::string url = "http://127.0.0.1/file";
     const FetchPtr fetch{fetch_alloc()};
     const FetchRequest hostile[] = {
-        {.url = url + " HTTP/1.0\r\n\r\n"},
-        {.url = url + std::string{"\0x", 2}},
-        {.url = url, .method = "GET /file"},
-        {.url = url, .headers = {"A: b\r\n"}},
-        {.url = url, .headers = {"A: b\nC: d"}},
-        {.url = url, .headers = {"", "A: b"}},
+        {.url = url + " HTTP/1.0\r\n\r\n"},      {.url = url + std::string{"\0x", 2}},
+        {.url = url, .method = "GET /file"},     {.url = url, .headers = {"A: b\r\n"}},
+        {.url = url, .headers = {"A: b\nC: d"}}, {.url = url, .headers = {"", "A: b"}},
     };
     std::vector<std::string> errors;
     fetch_set_error_callback(fetch.get(), [&](const char* text) { errors.emplace_back(text); });

@@ -19,8 +19,9 @@ TEST(HttpResponse, TakesOnlyAWholeStatusLine) {
     EXPECT_EQ(response->headers, "A: b\r\n\r\n");
     EXPECT_TRUE(http_response_parse("HTTP/1.1 200 \r\n"));
 
-    for (const char* head : {"", "HTTP/1.1 200\r\n\r\n", "HTTP/2 200 Okay\r\n", "HTTP/1.1 2x0 OK\r\n",
-                             "HTTP/1.1 200 OK", "HTTP/1.1 200 OK\r", "HTTP/1.1 200 OK\rx\r\n"}) {
+    for (const char* head :
+         {"", "HTTP/1.1 200\r\n\r\n", "HTTP/2 200 Okay\r\n", "HTTP/1.1 2x0 OK\r\n",
+          "HTTP/1.1 200 OK", "HTTP/1.1 200 OK\r", "HTTP/1.1 200 OK\rx\r\n"}) {
         EXPECT_FALSE(http_response_parse(head)) << head;
     }
 }

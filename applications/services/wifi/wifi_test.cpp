@@ -85,7 +85,8 @@ FIRMWARE_TEST(Wifi, ScansJoinsLeavesAndForgets) {
     EXPECT_EQ(info.channel, 6);
     EXPECT_EQ(info.ip_config.mgmt, WifiIpManagementDynamic);
     EXPECT_EQ(info.ip_config.ip4.address, kLease);
-    EXPECT_EQ(vesk::Record<MongooseDns>{"mongoose_dns"}->address, 0x024CA8C0U);
+    EXPECT_EQ(
+        vesk::Record<MongooseDns> { "mongoose_dns" } -> address, 0x024CA8C0U);
     EXPECT_EQ(scan(wifi), WifiStatusScanNotPossible);
     EXPECT_EQ(join_wifi(wifi), WifiStatusAlreadyConnected);
     EXPECT_EQ(wifi_forget(wifi), WifiStatusError);
