@@ -9,6 +9,8 @@ void build() {
     add_signer(chip);
     add_lights(chip);
     add_smart_home(chip);
+    add_bluetooth(chip);
+    add_user_data(chip);
     add_shell(chip);
     add_identity(chip);
 }

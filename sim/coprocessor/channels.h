@@ -10,6 +10,8 @@ void add_wifi(Chip& chip);
 void add_signer(Chip& chip);
 void add_lights(Chip& chip);
 void add_smart_home(Chip& chip);
+void add_bluetooth(Chip& chip);
+void add_user_data(Chip& chip);
 void add_shell(Chip& chip);
 void add_identity(Chip& chip);
 

@@ -31,6 +31,9 @@ int32_t ble_srv(void* context);
 /// Pub/sub of `BleState`, on every change. Does not block.
 VeskPubSub* ble_get_pubsub(Ble* ble);
 
+/// The status as last known, for a subscriber that comes late. Does not block.
+BleServiceStatus ble_get_last_status(Ble* ble);
+
 /// Fills `out` whenever the co-processor has answered, even if that was with a failure.
 bool ble_get_state(Ble* ble, BleState* out);
 

@@ -17,6 +17,7 @@
 #include "applications/services/storage/cli/storage_cli.h"
 #include "applications/services/sysctl/sysctl_cli.h"
 #include "applications/services/time/time_cli.h"
+#include "applications/system/crypto_backup/crypto_backup_cli.h"
 #include "applications/services/tls_crypto/tls_crypto_cli.h"
 #include "lib/fetch/fetch_cli.h"
 
@@ -31,7 +32,7 @@ constexpr KorvelInternalCommandApplication kCommands[]{
     {cli_command_display, "display", 2048},
     {cli_command_date, "date", 2048},
     // js
-    // crypto_backup
+    {crypto_backup_client_command, "crypto_backup", 4096},
     {cli_command_device_info, "device_info", 2048},
     {storage_command, "storage", 2048},
     {cli_command_echo, "echo", 2048},

@@ -2,6 +2,7 @@
 #include "applications/services/api_tokens/api_tokens.h"
 #include "applications/services/audio/audio.h"
 #include "applications/services/back_display/back_display.h"
+#include "applications/services/ble/ble.h"
 #include "applications/services/brightness_control/brightness_control.h"
 #include "applications/services/canvas/canvas.h"
 #include "applications/services/cli_intercom/cli_intercom.h"
@@ -77,7 +78,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     {status_lights_srv, "StatusLightsSrv", "status_lights", 1024},
 
-    // ble
+    {ble_srv, "BleSrv", "ble", 2048},
 
     {time_srv, "TimeSrv", "time", 2048},
 
