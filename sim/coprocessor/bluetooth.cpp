@@ -31,8 +31,8 @@ enum Type : uint8_t { Request = 1, Response };
 enum Command : uint8_t { Init = 1, Enable = 3, Disable, GetStatus, SetStatus, ForgetPairing };
 constexpr uint8_t kUpdate = 4;
 enum Status : uint8_t { Off = 0, Ready = 2, Advertising, Connectable, Connected };
-constexpr const char* kStatusNames[] = {"reset",       "",            "ready",
-                                        "advertising", "connectable", "connected"};
+constexpr const char* kStatusNames[] = {"reset",       "",         "ready", "advertising",
+                                        "connectable", "connected"};
 
 struct Attribute {
     const char* name;
@@ -199,10 +199,12 @@ private:
 
     void add_route(const char* method, const char* path, Handler handler,
                    bool needs_connection = true) {
-        panel::add_route(method, path, [=, this](const panel::Request& request, panel::Reply reply) {
-            if (needs_connection && !connected_) return refuse(reply, "not connected");
-            (this->*handler)(request, reply);
-        });
+        panel::add_route(method, path,
+                         [=, this](const panel::Request& request, panel::Reply reply) {
+                             if (needs_connection && !connected_)
+                                 return refuse(reply, "not connected");
+                             (this->*handler)(request, reply);
+                         });
     }
 
     static void refuse(const panel::Reply& reply, const char* reason) {
@@ -254,10 +256,11 @@ private:
         rest->erase(0, size);
         write_is_pending_ = true;
         send_records(kUpdate, Request, {&attribute});
-        await_acknowledgement(now() + kWriteTimeout, [=, this, &attribute](panel::Response outcome) {
-            if (outcome.status != 200 || rest->empty()) return reply(outcome);
-            write_values(attribute, rest, reply);
-        });
+        await_acknowledgement(now() + kWriteTimeout,
+                              [=, this, &attribute](panel::Response outcome) {
+                                  if (outcome.status != 200 || rest->empty()) return reply(outcome);
+                                  write_values(attribute, rest, reply);
+                              });
     }
 
     void await_acknowledgement(Time deadline, panel::Reply reply) {
@@ -290,11 +293,11 @@ private:
     bool connected_ = false;
 
     std::vector<Attribute> attributes_{
-        {"device_name", 0, 0},       {"appearance", 0, 1},    {"service_changed", 1, 0},
-        {"serial_number", 2, 0},     {"hardware_revision", 2, 1},
-        {"software_revision", 2, 2}, {"battery_level", 3, 0}, {"battery_status", 3, 1},
-        {"uart_rx", 4, 0, true},     {"uart_tx", 4, 1},       {"uart_cnt", 4, 2, true},
-        {"hm10_rx", 5, 0, true},     {"hm10_tx", 5, 1},
+        {"device_name", 0, 0},   {"appearance", 0, 1},        {"service_changed", 1, 0},
+        {"serial_number", 2, 0}, {"hardware_revision", 2, 1}, {"software_revision", 2, 2},
+        {"battery_level", 3, 0}, {"battery_status", 3, 1},    {"uart_rx", 4, 0, true},
+        {"uart_tx", 4, 1},       {"uart_cnt", 4, 2, true},    {"hm10_rx", 5, 0, true},
+        {"hm10_tx", 5, 1},
     };
     uint32_t frames_sent_ = 0;
     std::vector<Attribute*> unconfirmed_;

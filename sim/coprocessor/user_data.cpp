@@ -70,14 +70,17 @@ private:
                              : fault_ == Fault::Long ? 2 * kBlockSize
                                                      : kBlockSize;
         for (uint32_t address = 0; address < total; address += kPieceSize) {
-            Frame piece{Read, address, static_cast<uint32_t>(std::min(total - address, kPieceSize))};
+            Frame piece{Read, address,
+                        static_cast<uint32_t>(std::min(total - address, kPieceSize))};
             std::copy_n(&block()[address % kBlockSize], piece.size, piece.data.begin());
             if (fault_ == Fault::Oversized) piece.size = 4096;
             answer(piece);
         }
     }
 
-    void answer(const Frame& frame) { send({reinterpret_cast<const uint8_t*>(&frame), sizeof frame}); }
+    void answer(const Frame& frame) {
+        send({reinterpret_cast<const uint8_t*>(&frame), sizeof frame});
+    }
     std::span<std::byte> block() const { return flash_.bytes(); }
 
     PersistentMemory flash_{"user_data.bin", kBlockSize, random_fill};

@@ -65,11 +65,13 @@ Ble::Ble() : engine{this, ble_commands, [this] { event_loop.raise(EventWorkWaiti
     }
     event_loop.on_custom_event(
         [this](uint32_t events) { ble_custom_event_callback(this, events); });
-    link_state = vesk::observe<IntercomStatus>(
-        intercom_get_state(intercom.get()), [this](IntercomStatus link) {
-            if (link == IntercomStatusOk) event_loop.raise(EventInit);
-            if (intercom_status_is_error(link)) event_loop.raise(EventDeinit);
-        });
+    link_state = vesk::observe<IntercomStatus>(intercom_get_state(intercom.get()),
+                                               [this](IntercomStatus link) {
+                                                   if (link == IntercomStatusOk)
+                                                       event_loop.raise(EventInit);
+                                                   if (intercom_status_is_error(link))
+                                                       event_loop.raise(EventDeinit);
+                                               });
 }
 
 void ble_set_status(Ble* ble, BleServiceStatus status) {

@@ -32,10 +32,11 @@ void BleCommandEngine::take_up() {
 void BleCommandEngine::begin(const BleCommand& command) {
     current_ = command;
     // A request leaves room for the answer.
-    const BleIntercomFrameGeneric frame{.command = command.code,
-                                        .source = BleIntercomFrameSourceSystem,
-                                        .frame_type = BleIntercomFrameTypeRequest,
-                                        .data = std::vector<uint8_t>(command.answer ? kBleStateSize : 0)};
+    const BleIntercomFrameGeneric frame{
+        .command = command.code,
+        .source = BleIntercomFrameSourceSystem,
+        .frame_type = BleIntercomFrameTypeRequest,
+        .data = std::vector<uint8_t>(command.answer ? kBleStateSize : 0)};
     if (!run(frame)) complete(false);
 }
 

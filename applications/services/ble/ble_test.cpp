@@ -1,11 +1,6 @@
 #include "applications/services/ble/ble_i.h"
 
-#include "applications/services/device_info/device_info.h"
-#include "applications/services/device_name/device_name.h"
-#include "applications/services/power/power.h"
-#include "lib/network/network.h"
-#include "tests/support/card.h"
-#include "tests/support/link.h"
+#include "tests/support/wifi.h"
 #include "tests/support/wires.h"
 
 namespace {
@@ -22,7 +17,8 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-Bytes frame(uint8_t source, uint8_t type, uint8_t command, uint8_t service, const Bytes& data = {}) {
+Bytes frame(uint8_t source, uint8_t type, uint8_t command, uint8_t service,
+            const Bytes& data = {}) {
     const auto low = static_cast<uint8_t>(data.size()), high = uint8_t(data.size() >> 8);
     return Bytes{1, command, service, 0, 0, 0, 0, 0, source, type, low, high, 0, 0} + data;
 }
@@ -39,12 +35,8 @@ void receive(const Bytes& frame) {
 }
 
 Ble* start_ble() {
-    test::start_storage();
-    network_start();
-    device_info_on_system_start();
     test::start_service(intercom_srv, "intercom");
-    test::start_service(power_srv_app, "power_srv");
-    test::start_service(device_name_srv, "device_name");
+    test::launch_wifi(); // For the services that both radios need.
     test::start_service(ble_srv, "ble");
     return vesk::Record<Ble>{"ble"}.get();
 }

@@ -1,6 +1,7 @@
 #include "applications/services/status_bar/status_bar.h"
 
 #include "applications/services/audio/audio.h"
+#include "applications/services/ble/ble.h"
 #include "applications/services/gui/modules/flex_layout.h"
 #include "applications/services/gui/modules/widget_ptr.h"
 #include "applications/services/power/power.h"
@@ -18,6 +19,7 @@ enum StatusBarUpdateEvent : uint32_t {
     StatusBarUpdateEventAudioVolume = 4,
     StatusBarUpdateEventUsbConnectionState = 8,
     StatusBarUpdateEventWifiState = 16,
+    StatusBarUpdateEventBleState = 32,
     StatusBarUpdateEventAnyPower = 3,
 };
 
@@ -32,6 +34,20 @@ uint32_t update_for(const PowerEvent& event) {
 
 uint32_t update_for(const AudioEvent& event) {
     return event.type == AudioEventVolumeUpdate ? uint32_t{StatusBarUpdateEventAudioVolume} : 0;
+}
+
+uint32_t update_for(const BleState&) {
+    return StatusBarUpdateEventBleState;
+}
+
+BleStatusIndicatorState indicator_state(BleServiceStatus status) {
+    switch (status) {
+    case BleServiceStatusAdvertising:
+    case BleServiceStatusConnectable: return BleStatusIndicatorStateConnectable;
+    case BleServiceStatusConnected: return BleStatusIndicatorStateConnected;
+    case BleServiceStatusError: return BleStatusIndicatorStateDisconnected;
+    default: return BleStatusIndicatorStateUnknown;
+    }
 }
 
 WifiStatusIndicatorState indicator_state(WifiState state) {
@@ -118,6 +134,11 @@ private:
             const GuiLock lock;
             wifi_status_indicator_set_state(wifi_, indicator_state(state));
         }
+        if (events & StatusBarUpdateEventBleState) {
+            const GuiLock lock;
+            ble_status_indicator_set_state(ble_,
+                                           indicator_state(ble_get_last_status(radio_.get())));
+        }
         if (events & StatusBarUpdateEventAudioVolume) {
             const float volume = audio_get_volume(audio_.get());
             const GuiLock lock;
@@ -129,6 +150,7 @@ private:
     vesk::Record<Gui> gui_{RECORD_GUI};
     vesk::Record<Power> power_{"power"};
     vesk::Record<Audio> audio_{"audio"};
+    vesk::Record<Ble> radio_{"ble"};
     VeskState* wifi_state_ = wifi_get_state(vesk::Record<Wifi>{"wifi"}.get());
 
     BleStatusIndicator* ble_ = nullptr;
@@ -139,6 +161,7 @@ private:
 
     vesk::Subscription power_events_ = follow<PowerEvent>(power_get_pubsub(power_.get()));
     vesk::Subscription audio_events_ = follow<AudioEvent>(audio_get_pubsub(audio_.get()));
+    vesk::Subscription ble_events_ = follow<BleState>(ble_get_pubsub(radio_.get()));
     vesk::Subscription wifi_changes_ = vesk::observe<WifiInfo>(
         wifi_state_, [this](const WifiInfo&) { loop_.raise(StatusBarUpdateEventWifiState); });
 };

@@ -1,6 +1,7 @@
 #include "applications/services/status_bar/status_bar.h"
 
 #include "applications/services/audio/audio.h"
+#include "applications/services/ble/ble.h"
 #include "tests/support/gui.h"
 #include "tests/support/wifi.h"
 #include "tests/support/wires.h"
@@ -28,6 +29,7 @@ FIRMWARE_TEST(StatusBar, FollowsWifiVolumeCableAndCharge) {
     start_gui();
     Wifi* const wifi = start_wifi();
     start_service(audio_srv, "audio");
+    start_service(ble_srv, "ble");
     start_service(status_bar_srv, "status_bar");
     const vesk::Record<Audio> audio{"audio"};
     const vesk::Record<Power> power{"power"};

@@ -32,7 +32,8 @@ int percent_of_block(size_t size) {
 
 class CryptoBackup;
 
-/// A channel cannot be closed, so its callback outlives every transfer and finds the current one here.
+/// A channel cannot be closed, so its callback outlives every transfer and finds the current one
+/// here.
 struct ChannelOwner {
     vesk::Mutex turn; ///< Held for a whole transfer, against a second shell.
     vesk::Mutex lock; ///< Guards `current`.
@@ -70,8 +71,8 @@ private:
 
     const vesk::Lock turn_{channel_owner().turn};
     const vesk::Record<Intercom> intercom_{"intercom"};
-    IntercomChannel* const channel_ = intercom_channel_open(
-        intercom_.get(), IntercomChannelIdCryptoBackup, rx_callback, nullptr);
+    IntercomChannel* const channel_ =
+        intercom_channel_open(intercom_.get(), IntercomChannelIdCryptoBackup, rx_callback, nullptr);
     vesk::Queue<bool> answers_{1};
     vesk::StreamBuffer received_{kCryptoBackupBlockSize};
     std::atomic<bool> has_refused_data_ = false;
@@ -152,7 +153,8 @@ std::optional<std::vector<uint8_t>> CryptoBackup::read() {
 
     std::vector<uint8_t> block(kCryptoBackupBlockSize);
     if (const size_t size = received_.receive(block, 0); size != block.size()) {
-        printf("\033[31mError: Failed to receive all data, received only %zu bytes\r\n\033[0m", size);
+        printf("\033[31mError: Failed to receive all data, received only %zu bytes\r\n\033[0m",
+               size);
         return {};
     }
     printf("\rProgress: 100%% \r\n");

@@ -40,8 +40,9 @@ std::optional<std::vector<uint8_t>> read_file() {
 
 /// Both texts go before the file's path.
 void print_result(bool success, const char* success_text, const char* failure_text) {
-    printf("%s%s %s\r\n\033[0mRET: %d\r\n", success ? "\033[32m" : "\033[31mError: ",
-           success ? success_text : failure_text, kPath, !success);
+    printf("%s%s %s\r\n\033[0mRET: %d\r\n",
+           success ? "\033[32m" : "\033[31mError: ", success ? success_text : failure_text, kPath,
+           !success);
 }
 
 void create(const std::string&) {

@@ -17,8 +17,8 @@
 #include "applications/services/storage/cli/storage_cli.h"
 #include "applications/services/sysctl/sysctl_cli.h"
 #include "applications/services/time/time_cli.h"
-#include "applications/system/crypto_backup/crypto_backup_cli.h"
 #include "applications/services/tls_crypto/tls_crypto_cli.h"
+#include "applications/system/crypto_backup/crypto_backup_cli.h"
 #include "lib/fetch/fetch_cli.h"
 
 namespace {
