@@ -1,18 +1,22 @@
 #include "applications/services/device_name/device_name.h"
 
 #include "applications/services/device_info/device_info.h"
+#include "applications/services/mqtt/mqtt.h"
 #include "lib/setting_provider/settings_file.h"
+#include "lib/toolbox/json.h"
 #include "lib/toolbox/text.h"
 
 struct DeviceName {
     vesk::EventLoop event_loop;
     vesk::CallQueue calls{event_loop, 1};
     vesk::State<DeviceNameInfo> state;
+    vesk::Record<Mqtt> mqtt{"mqtt"};
 };
 
 namespace {
 
 constexpr char TAG[] = "DeviceName";
+constexpr uint32_t kCloudLinked = 1;
 
 SettingsFile<DeviceNameInfo> settings_file() {
     return {"/data/settings.json",
@@ -20,6 +24,20 @@ SettingsFile<DeviceNameInfo> settings_file() {
             {setting::string("name", &DeviceNameInfo::name, "KELMO Strip", [](const char* name) {
                 return device_name_validate(name) == DeviceNameErrorNone;
             })}};
+}
+
+/// A lost message is harmless: the name goes out again on every reconnection.
+void device_name_publish_mqtt_message(DeviceName* device_name) {
+    const Json body = Json::object().set("name", device_name->state.get().name);
+    mqtt_publish(device_name->mqtt.get(), MqttQosAtLeastOnce, "state", body.print());
+}
+
+/// Only raises a flag, because this service may itself be waiting for the MQTT thread.
+void device_name_mqtt_events_pubsub_callback(DeviceName* device_name, const MqttEvent& event) {
+    if (event.type == MqttEventTypeStatusChanged &&
+        event.status_changed.status == MqttStatusConnectedLinked) {
+        device_name->event_loop.raise(kCloudLinked);
+    }
 }
 
 DeviceNameError device_name_set_handler(DeviceName* device_name, const char* name) {
@@ -31,6 +49,7 @@ DeviceNameError device_name_set_handler(DeviceName* device_name, const char* nam
 
     VESK_LOG_I(TAG, "New name: %s", info.name);
     device_name->state.set(info);
+    device_name_publish_mqtt_message(device_name);
     return DeviceNameErrorNone;
 }
 
@@ -46,6 +65,12 @@ int32_t device_name_srv(void*) {
     const DeviceNameInfo info = settings_file().load();
     device_name->state.set(info);
     VESK_LOG_I(TAG, "Device name: %s", info.name);
+
+    device_name->event_loop.on_custom_event(
+        [&](uint32_t) { device_name_publish_mqtt_message(device_name.get()); });
+    const vesk::Subscription cloud_events = vesk::subscribe<MqttEvent>(
+        mqtt_get_pubsub(device_name->mqtt.get()),
+        std::bind_front(device_name_mqtt_events_pubsub_callback, device_name.get()));
 
     device_info_register_segment(vesk::Record<DeviceInfo>{"device_info"}.get(),
                                  device_name_adapter_for_device_info, device_name.get());

@@ -63,11 +63,9 @@ void start_tls(Mqtt* mqtt) {
 }
 
 void publish_online(Mqtt* mqtt) {
-    std::string api_version;
-    web_server_get_api_version_string(&api_version);
     const Json presence = Json::object()
                               .set("firmware_version", version_get_version(version_get()))
-                              .set("api_version", api_version)
+                              .set("api_version", web_server_get_api_version_string())
                               .set("status", "online");
     mqtt_publish_internal(mqtt, MqttScopeDevice, MqttQosAtLeastOnce, "presence", presence.print());
 }
