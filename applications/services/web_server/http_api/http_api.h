@@ -13,5 +13,7 @@ void http_api_init();
 void http_api_root_hdr_callback(HttpConnection& http, const HttpRequest& request);
 void http_api_root_callback(HttpConnection& http, const HttpRequest& request);
 
+void http_api_status_ws_callback(HttpConnection& http, const HttpRequest& request);
+
 /// See `web_server_resolve_api_route`; `path` is what follows "/api/".
 std::string http_api_resolve_route(std::string_view path);
