@@ -3,6 +3,7 @@
 
 #include "applications/services/device_info/device_info.h"
 #include "applications/services/device_name/device_name.h"
+#include "applications/services/mqtt/mqtt.h"
 #include "applications/services/network/network_startup.h"
 #include "applications/services/power/power.h"
 #include "applications/services/usb_network/usb_network.h"
@@ -26,6 +27,7 @@ inline Wifi* launch_wifi() {
     if (!vesk_record_exists("network")) network_on_system_start();
     if (!vesk_record_exists("power")) start_service(power_srv_app, "power_srv");
     if (!vesk_record_exists("device_info")) device_info_on_system_start();
+    if (!vesk_record_exists("mqtt")) start_service(mqtt_srv, "mqtt");
     if (!vesk_record_exists("device_name")) start_service(device_name_srv, "device_name");
     if (!vesk_record_exists("usb_network")) start_service(usb_srv, "usb_srv");
     start_service(wifi_srv, "wifi");

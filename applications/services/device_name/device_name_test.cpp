@@ -1,8 +1,6 @@
 #include "applications/services/device_name/device_name.h"
 
-#include "applications/services/device_info/device_info.h"
-#include "tests/support/card.h"
-#include "tests/support/firmware_test.h"
+#include "tests/support/wifi.h"
 
 namespace {
 
@@ -25,8 +23,7 @@ TEST(DeviceName, IsValidatedInAFixedOrder) {
 
 FIRMWARE_TEST(DeviceName, ChangesOnlyOnceItIsSaved) {
     Storage* storage = test::start_storage();
-    vesk_record_create("device_info", device_info_alloc());
-    test::start_service(device_name_srv, "device_name");
+    test::start_wifi();
     const vesk::Record<DeviceName> service{"device_name"};
     std::vector<std::string> announced;
     const auto watch = vesk::observe<DeviceNameInfo>(

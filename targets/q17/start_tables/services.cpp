@@ -22,6 +22,8 @@
 #include "applications/services/log_storage/log_storage.h"
 #include "applications/services/low_power/low_power.h"
 #include "applications/services/matter/matter.h"
+#include "applications/services/mqtt/mqtt.h"
+#include "applications/services/mqtt_http_proxy/mqtt_http_proxy.h"
 #include "applications/services/network/network_startup.h"
 #include "applications/services/power/power.h"
 #include "applications/services/sl_info/sl_info.h"
@@ -82,7 +84,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     {time_srv, "TimeSrv", "time", 2048},
 
-    // mqtt
+    {mqtt_srv, "MqttSrv", "mqtt", 8192},
 
     {discovery_srv, "DiscoverySrv", "discovery", 2048},
 
@@ -104,7 +106,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     // mqtt_streaming
 
-    // mqtt_http_proxy
+    {mqtt_http_proxy_srv, "MqttHttpProxySrv", "mqtt_http_proxy", 4096},
 
     // js_runner
 
