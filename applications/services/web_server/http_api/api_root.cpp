@@ -16,7 +16,6 @@ void http_api_transport_callback(HttpConnection& http, const HttpRequest&) {
 constexpr HttpHandler handlers_api_root[] = {
     {"version", HttpMethodGet, http_api_version_callback},
     {"transport", HttpMethodGet, http_api_transport_callback},
-    {"status/ws", HttpMethodWebSocket, http_api_status_ws_callback},
 };
 
 std::optional<std::string> stated_version(const HttpRequest& request) {

@@ -1,0 +1,327 @@
+"""The cloud link against a real broker: presence, linking, the proxy and the state stream."""
+
+import glob
+import json
+import re
+import subprocess
+
+import pytest
+
+from cloud import ACCOUNT, STATE, Broker, Cloud, backend, connect_device
+from servers import Authority, device_ca
+from state_stream import decode, members, next_update
+from wifi import join_wifi, restart_and_rejoin
+
+REFUSAL = b"HTTP/1.1 422 Unprocessable Entity\r\n\r\n"
+CLOSED = "MQTT Connection closed"
+
+
+@pytest.fixture
+def cloud(tmp_path):
+    with Broker(tmp_path) as broker, Cloud(broker) as cloud:
+        yield cloud
+
+
+@pytest.fixture
+def linked(device, cloud):
+    cloud.adopt(device)
+    return device
+
+
+def account(device):
+    return device.api("GET", "account/info").json
+
+
+def status(device):
+    return device.api("GET", "account/status").json["status"]
+
+
+def saved(device):
+    return json.loads(device.read(STATE))["values"]
+
+
+def use_backend(device, *settings, **more):
+    device.api("PUT", "account/backend", backend(*settings, **more))
+
+
+def times_of(device, text):
+    return [int(time) for time in re.findall(rf"(?m)^(\d+) .*{text}", device.console())]
+
+
+# The connection
+
+
+def test_the_device_announces_itself_and_the_broker_announces_its_end(device, cloud):
+    assert status(device) == "disconnected"
+    assert device.api("POST", "account/link", expect=400).json["error"] == "Not connected"
+    assert device.api("GET", "account/backend").json == backend("default", "default")
+    join_wifi(device)
+    use_backend(device, cloud.broker.url)
+
+    presence = cloud.receive("presence")
+    version = re.search(r"u5_firmware_version\s*: (.*)", device.shell("device_info"))[1]
+    assert (presence.qos, presence.payload.decode()) == (
+        1, f'{{"firmware_version":"{version}","api_version":"27.14.0","status":"online"}}')
+    assert re.fullmatch("[0-9a-f]{24}", cloud.serial) and status(device) == "connected"
+    log = cloud.broker.log()
+    assert re.search(
+        rf"as kelmostrip-[0-9a-f]{{16}} \(p5, c1, k600, u'KelmoStrip device {cloud.serial}'\)", log)
+    assert "Will message specified (20 bytes) (r0, q1)" in log
+    assert "link/token (QoS 2)" in log and "sessions/" not in log
+
+    device.stop()
+    assert cloud.receive_json("presence") == {"status": "offline"}
+
+
+def test_a_backend_is_refused_unless_it_is_valid_and_saved(device):
+    for body, error in [({"server_url": "mqtt://a", "client_cert_type": "none"}, "Malformed request"),
+                        (backend("mqtt://" + "a" * 58), "Malformed request"),
+                        (backend("http://a"), "Invalid value")]:
+        assert device.api("PUT", "account/backend", body, expect=400).json["error"] == error
+    use_backend(device, "mqtts://a:1", "custom", True)
+    device.power_cut()
+    device.set(card="absent")
+    device.api("PUT", "account/backend", backend("mqtt://b"), expect=400)
+    assert device.api("GET", "account/backend").json == backend("mqtts://a:1", "custom", True)
+
+
+def test_tls_proves_both_ends(device, tmp_path):
+    authority = Authority(tmp_path)
+    authority.install(device)
+    certificate, key = authority.issue()
+    clients = tmp_path / "clients.pem"
+    clients.write_bytes(device_ca(device).read_bytes() + authority.path.read_bytes())
+    tls = (f"certfile {certificate}\nkeyfile {key}\ncafile {clients}\n"
+           "require_certificate true\nuse_identity_as_username true")
+    join_wifi(device)
+
+    with Broker(tmp_path, tls=tls) as broker, Cloud(broker) as cloud:
+        def is_refused(*settings):
+            closes = device.console().count(CLOSED)
+            use_backend(device, *settings)
+            device.wait_for_log(CLOSED, closes + 2)
+            return status(device) == "disconnected"
+
+        by_address = broker.tls_url.replace("server.test", "192.168.76.1")
+        assert is_refused(broker.tls_url, "none")
+        assert is_refused(by_address, "default")
+        assert is_refused(broker.tls_url, "custom")
+        assert "as kelmostrip" not in broker.log()
+
+        use_backend(device, broker.tls_url, "default")
+        cloud.wait_until_online()
+
+        for path, name in zip(authority.issue("my-strip"), ["device.crt", "device.key"]):
+            device.write(f"/ext/apps_assets/mqtt/{name}", path.read_bytes())
+        use_backend(device, by_address, "custom", True)
+        cloud.wait_until_online()
+        assert "u'my-strip'" in broker.log()
+
+
+def test_a_lost_broker_is_tried_ever_more_slowly_and_then_caught_up_with(linked, cloud):
+    cloud.disconnect()
+    closes = len(times_of(linked, CLOSED))
+    cloud.broker.kill()
+    linked.wait_for_log(CLOSED, closes + 8, timeout_ms=200_000, step_ms=500)
+    times = times_of(linked, CLOSED)[closes:]
+    waits = [later - earlier for earlier, later in zip(times, times[1:])]
+    for wait, expected in zip(waits, [2000, 4000, 8000, 16000, 32000, 60000, 60000], strict=True):
+        assert expected <= wait < expected + 1500, waits
+    linked.api("POST", "name", {"name": "Renamed offline"})
+
+    cloud.broker.start()
+    cloud.connect()
+    cloud.take_all("state")
+    linked.wait_until(lambda: status(linked) == "connected", timeout_ms=70_000, step_ms=1000)
+    assert cloud.receive_json("state") == {"name": "Renamed offline"}
+    cloud.settle()
+
+    cloud.broker.kill()
+    linked.wait_for_log(CLOSED, closes + 10, step_ms=200)
+    *_, lost, retried = times_of(linked, CLOSED)[:closes + 10]
+    assert 2000 <= retried - lost < 4000
+
+
+# The account
+
+
+def test_linking_by_pin_and_unlinking(device, cloud):
+    connect_device(device, cloud.broker.url)
+    cloud.wait_until_online()
+    client_id = saved(device)["client_id"]
+    cloud.pin = {"code": "123456", "expires_at": 12.9}
+    assert device.api("POST", "account/link").json == {"code": "1234", "expires_at": 12}
+    request = cloud.receive("link/request")
+    assert (request.payload, request.qos) == (b"{}", 2)
+
+    for lacking in [{"email": None}, {"token": ""}]:
+        cloud.send("link/token", ACCOUNT | {"session_id": "wrong"} | lacking)
+    cloud.send("link/token", ACCOUNT | {"session_id": "s" * 70})
+    cloud.session = "s" * 64
+    assert cloud.receive_json("state") == {"name": "KELMO Strip"}
+    assert device.console().count("Link done!") == 1
+    assert device.api("POST", "account/link", expect=400).json["error"] == "Already linked"
+
+    restart_and_rejoin(device)
+    assert cloud.receive("state").topic == f"sessions/{cloud.session}/up/v1/state"
+    assert account(device) == {"linked": True, "id": cloud.session, "email": "ada@example.org",
+                               "user_id": "u-1"}
+    assert saved(device)["client_id"] == client_id
+    assert not re.search("t0ps3cret|123456", device.read(STATE).decode() + device.console())
+
+    cloud.take_all("presence")
+    device.api("DELETE", "account")
+    assert cloud.receive("unlink").qos == 2
+    cloud.wait_until_online()
+    assert account(device) == {"linked": False}
+    assert saved(device)["client_id"] != client_id
+
+
+def test_a_pin_that_never_comes_times_out(device, cloud):
+    connect_device(device, cloud.broker.url)
+    cloud.wait_until_online()
+    with device.open_api() as api:
+        api.start("POST", "account/link")
+        cloud.receive("link/request")
+        cloud.send("link/otp", {"expires_at": 5})
+        device.advance(3000)
+        assert api.reply().error == (503, "PIN request timeout")
+
+
+def test_the_cloud_can_end_the_link(linked, cloud):
+    cloud.send("gone")
+    cloud.wait_until_online()
+    assert account(linked) == {"linked": False}
+    assert saved(linked)["client_id"] != "desk" and saved(linked)["token"] == ""
+
+
+def test_a_refused_login_keeps_the_link_but_refused_topics_end_it(linked, cloud, tmp_path):
+    folder = tmp_path / "strict"
+    folder.mkdir()
+    passwords, rules = folder / "passwords", folder / "rules.json"
+    rules.write_text(json.dumps({"defaultACLAccess": {"subscribe": False}}))
+    [plugin] = glob.glob("/usr/lib/*/mosquitto_dynamic_security.so")
+
+    def broker_expecting(token):
+        user = f"KelmoStrip device {cloud.serial}"
+        subprocess.run(["mosquitto_passwd", "-c", "-b", passwords, user, token], check=True)
+        return Broker(folder, f"password_file {passwords}\nplugin {plugin}\n"
+                              f"plugin_opt_config_file {rules}")
+
+    with broker_expecting("another") as broker:
+        use_backend(linked, broker.url)
+        linked.wait_for_log("MQTT Connect error, code 0x87")
+        assert account(linked)["linked"]
+    with broker_expecting(ACCOUNT["token"]) as broker:
+        use_backend(linked, broker.url)
+        linked.wait_for_log("Outdated or invalid credentials, resetting")
+        assert account(linked) == {"linked": False}
+
+
+# The proxy
+
+
+def post(path, body):
+    return f"POST /api/{path} HTTP/1.1\r\nContent-Length: {len(body)}\r\n\r\n{body}".encode()
+
+
+def test_the_api_is_reached_through_the_broker(linked, cloud):
+    assert cloud.http(post("name", '{"name":"Hall"}')).endswith(b'{"result":"OK"}\n')
+    cloud.receive_json("state", lambda body: body == {"name": "Hall"})
+
+    # One response beyond the limit of the send buffer must not block those after it.
+    content = bytes(range(256)) * 300
+    linked.write("/ext/big.bin", content)
+    assert cloud.http(b"GET /api/storage/read?path=/ext/big.bin HTTP/1.1\r\n\r\n").endswith(content)
+
+    for refused in [b"", b"DELETE /api/account HTTP/1.1\r\n\r\n",
+                    b"GET /api/version HTTP/1.1\r\n\r\nDELETE /api/account HTTP/1.1\r\n\r\n"]:
+        assert cloud.http(refused) == REFUSAL
+
+    # Served but not answered, for want of correlation data; then one whose body never ends.
+    cloud.send("http-request", post("name", '{"name":"Attic"}'), reply_to="http")
+    cloud.receive_json("state", lambda body: body == {"name": "Attic"})
+    cloud.send("http-request", post("name", "{}")[:-1], reply_to="http", CorrelationData=b"1")
+    cloud.settle()
+    linked.wait_for_log("HTTP timeout", step_ms=500)
+    cloud.settle()
+    assert account(linked)["linked"]
+
+
+def test_a_response_too_large_to_hold_is_not_sent_in_part(linked, cloud):
+    linked.write("/ext/huge.bin", bytes(300_000))
+    cloud.send("http-request", b"GET /api/storage/read?path=/ext/huge.bin HTTP/1.1\r\n\r\n",
+               reply_to="http", CorrelationData=b"1")
+    cloud.settle()
+    linked.advance(6000)
+    cloud.settle()
+
+
+# The state stream
+
+
+def streamed(cloud, topic="live"):
+    cloud.settle()
+    return [decode(message.payload) for message in cloud.take_all(topic)]
+
+
+def is_streaming(device, cloud, topic="live"):
+    streamed(cloud, topic)
+    device.advance(2100)
+    return bool(streamed(cloud, topic))
+
+
+def test_a_stream_keeps_its_limit_and_loses_no_input(linked, cloud):
+    limits = {"message_limits": {"max_count": 2, "interval_s": 1.5}}
+    cloud.send("stream-request", limits, reply_to="live")
+    first = cloud.receive("live")
+    assert first.qos == 0 and "frame" in dict(members(decode(first.payload)))
+    for _ in range(30):
+        linked.turn(1)
+        linked.advance(150)
+    linked.advance(1500)
+
+    states = [decode(first.payload), *streamed(cloud)]
+    stamps = [state.timestamp for state in states]
+    assert len(states) <= 2 * ((stamps[-1] - stamps[0] + 10) // 1500 + 1)
+    inputs = [value for state in states for name, value in members(state) if name == "input"]
+    assert [event.encoder_event.delta for event in inputs] == [1] * 30
+
+
+def test_a_stream_lasts_as_long_as_it_is_asked_to(linked, cloud):
+    cloud.send("stream-request", b"go")
+    assert not is_streaming(linked, cloud)
+
+    cloud.send("stream-request", b"go", reply_to="live")
+    cloud.settle()
+    linked.advance(30_000)
+    cloud.send("stream-request", b"go")
+    cloud.settle()
+    linked.advance(40_000)
+    assert is_streaming(linked, cloud)
+    linked.advance(20_000)
+    assert not is_streaming(linked, cloud)
+
+    # Times 1000, this wraps to 704 in 32 bits.
+    cloud.send("stream-request", b"go", reply_to="live", MessageExpiryInterval=4_294_968)
+    cloud.send("stream-request", b"go", reply_to="other", MessageExpiryInterval=4_294_968)
+    assert is_streaming(linked, cloud, "other") and not is_streaming(linked, cloud)
+    cloud.send("stream-request")
+    assert not is_streaming(linked, cloud, "other")
+
+    cloud.send("stream-request", b"go", reply_to="live")
+    assert is_streaming(linked, cloud)
+    use_backend(linked, cloud.broker.url)
+    cloud.wait_until_online()
+    assert not is_streaming(linked, cloud)
+
+
+def test_a_burst_of_requests_ends_with_the_last_one(linked, cloud):
+    for index in range(100):
+        cloud.send("stream-request", b"go" if index % 3 else b"", reply_to=f"t{index}", qos=0)
+    cloud.send("stream-request", b"go", reply_to="live")
+    linked.api("POST", "name", {"name": "Hall"})
+    cloud.receive("live")
+    linked.api("POST", "name", {"name": "Attic"})
+    next_update(lambda: decode(cloud.receive("live").payload), "device_name",
+                lambda value: value.name == "Attic")
