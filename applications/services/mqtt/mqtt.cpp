@@ -1,6 +1,7 @@
 #include "applications/services/mqtt/mqtt_i.h"
 
 #include "applications/services/wifi/wifi.h"
+#include "lib/network/mongoose_dns.h"
 #include "lib/toolbox/hex.h"
 #include "vesk_hal/version.h"
 
@@ -25,17 +26,23 @@ void reconnect_now(Mqtt* mqtt) {
 }
 
 /// An open connection is left to fail by itself: it may well outlive a short drop-out.
-void set_wifi_up(Mqtt* mqtt, bool is_up) {
-    mqtt->is_wifi_up = is_up;
+void handle_wifi_change(Mqtt* mqtt, Wifi* wifi) {
+    // Reading the state waits until all its subscribers have run, the DNS server's among them.
+    mqtt->is_wifi_up = vesk::value_of<WifiInfo>(wifi_get_state(wifi)).state == WifiStateConnected;
+    mqtt->reconnect_timer.stop();
+    if (!mqtt->is_wifi_up) return;
+    mongoose_dns_init(mqtt->loop.manager.get());
+    // The old server's connection fails every open lookup as it closes, so let it go first.
+    mqtt->loop.manager.poll(0);
     if (!mqtt->conn) reconnect_now(mqtt);
 }
 
 vesk::Subscription follow_wifi(Mqtt* mqtt, Wifi* wifi) {
     return vesk::observe<WifiInfo>(
-        wifi_get_state(wifi), [mqtt, was_up = false](const WifiInfo& info) mutable {
+        wifi_get_state(wifi), [mqtt, wifi, was_up = false](const WifiInfo& info) mutable {
             const bool is_up = info.state == WifiStateConnected;
             if (is_up == std::exchange(was_up, is_up)) return;
-            mqtt->loop.calls.post([mqtt, is_up] { set_wifi_up(mqtt, is_up); });
+            mqtt->loop.calls.post([mqtt, wifi] { handle_wifi_change(mqtt, wifi); });
         });
 }
 
@@ -114,8 +121,9 @@ bool mqtt_publish(Mqtt* mqtt, MqttQos qos, const char* topic, std::string_view d
 bool mqtt_publish_ex(Mqtt* mqtt, MqttQos qos, const char* topic, std::string_view data,
                      std::span<const MqttProperty> props) {
     vesk_check(topic && qos < MqttQosMax);
-    return call(
-        mqtt, [&] { return mqtt_publish_internal(mqtt, MqttScopeSession, qos, topic, data, props); });
+    return call(mqtt, [&] {
+        return mqtt_publish_internal(mqtt, MqttScopeSession, qos, topic, data, props);
+    });
 }
 
 MqttSubscription* mqtt_subscribe(Mqtt* mqtt, MqttQos qos, const char* topic,

@@ -5,7 +5,8 @@
 namespace {
 
 std::string with_url(const std::string& url) {
-    return R"({"server_url":")" + url + R"(","client_cert_type":"custom","ignore_server_cert":true})";
+    return R"({"server_url":")" + url +
+           R"(","client_cert_type":"custom","ignore_server_cert":true})";
 }
 
 TEST(MqttConfig, NeedsEveryMemberWithItsType) {

@@ -3,7 +3,6 @@
 
 #include "applications/services/web_server/web_server.h"
 #include "lib/mongoose_tls/mongoose_tls.h"
-#include "lib/network/mongoose_dns.h"
 #include "lib/product/product.h"
 #include "lib/version/version.h"
 
@@ -155,8 +154,6 @@ void mqtt_connection_open(Mqtt* mqtt) {
     mqtt->should_reconnect_now = false;
     mqtt->is_close_requested = false;
     mqtt->open_exchanges = 0;
-    // The device may have joined another network since the last attempt.
-    mongoose_dns_init(mqtt->loop.manager.get());
 
     const std::string user = vesk::format("KelmoStrip device %s", mqtt->device_serial.c_str());
     const std::string will_topic = mqtt_make_topic_path(mqtt, MqttScopeDevice, "up", "presence");

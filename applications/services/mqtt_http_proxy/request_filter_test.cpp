@@ -30,13 +30,14 @@ TEST(MqttHttpProxy, PassesTheRestOfTheApi) {
 
 TEST(MqttHttpProxy, BlocksARouteHoweverItIsSpelt) {
     for (const char* line :
-         {"POST /api/update", "DELETE /api/account", "POST /api/account/link",
-          "PUT /api/account/backend", "POST /api/wifi/connect", "POST /api/wifi/disconnect",
-          "GET /api/wifi/networks", "GET /api/apps/list", "DELETE /api/apps", "POST /api/apps/stage",
-          "POST /api/apps/install", "POST /api/apps/launch", "POST /api/apps/quit",
-          "GET /api/apps/settings", "PUT /api/apps/settings", "DELETE /api/apps/settings",
-          "POST /api/update/", "POST /api/update//", "post /api/update", "POST /api/update?a=b",
-          "POST /api/wificonnect", "POST /api/accountlink"}) {
+         {"POST /api/update",          "DELETE /api/account",    "POST /api/account/link",
+          "PUT /api/account/backend",  "POST /api/wifi/connect", "POST /api/wifi/disconnect",
+          "GET /api/wifi/networks",    "GET /api/apps/list",     "DELETE /api/apps",
+          "POST /api/apps/stage",      "POST /api/apps/install", "POST /api/apps/launch",
+          "POST /api/apps/quit",       "GET /api/apps/settings", "PUT /api/apps/settings",
+          "DELETE /api/apps/settings", "POST /api/update/",      "POST /api/update//",
+          "post /api/update",          "POST /api/update?a=b",   "POST /api/wificonnect",
+          "POST /api/accountlink"}) {
         EXPECT_FALSE(mqtt_http_proxy_is_request_allowed(request(line))) << line;
     }
 }
@@ -49,7 +50,8 @@ TEST(MqttHttpProxy, RefusesAllButOnePlainApiRequest) {
         request("GET /apiversion"),
         request("GET /index.html"),
         request("GET /api/status/ws", "Connection: UPGRADE\r\n"),
-        request("GET /api/status/ws", "Connection: keep-alive, Upgrade\r\nSec-WebSocket-Key: a\r\n"),
+        request("GET /api/status/ws",
+                "Connection: keep-alive, Upgrade\r\nSec-WebSocket-Key: a\r\n"),
         request("GET /api/version", "", kSmuggled),
         request("POST /api/name", "Content-Length: 2\r\n", "{}" + kSmuggled),
         request("POST /api/name", kChunked, "2\r\n{}\r\n0\r\n\r\n" + kSmuggled),

@@ -54,9 +54,8 @@ void send_out(StatePublisher* publisher, StreamFlag flags, bool heartbeat) {
         if (!transport) continue;
         const bool is_selected = transport->flags & flags;
         if (is_selected || transport->is_put_off) {
-            const uint32_t left_ms = rate_limiter_send_if_allowed(&transport->limiter, now_ms, [&] {
-                return transport->send_out(heartbeat);
-            });
+            const uint32_t left_ms = rate_limiter_send_if_allowed(
+                &transport->limiter, now_ms, [&] { return transport->send_out(heartbeat); });
             transport->is_put_off = left_ms != kRateLimiterNoWait;
             wait_ms = std::min(wait_ms, left_ms);
         }
@@ -98,7 +97,8 @@ void update_screen_streamer_outputs(StatePublisher* publisher) {
             interval_ms = std::min(interval_ms.value_or(UINT32_MAX), transport->frame_interval_ms);
         }
         if (interval_ms) {
-            screen_streamer_enable_output(publisher->screen_streamer, transport_class, *interval_ms);
+            screen_streamer_enable_output(publisher->screen_streamer, transport_class,
+                                          *interval_ms);
         } else {
             screen_streamer_disable_output(publisher->screen_streamer, transport_class);
         }

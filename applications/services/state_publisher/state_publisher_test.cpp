@@ -13,10 +13,14 @@ TEST(RateLimiter, CountsOnlyWhatWasSentInEachWindow) {
         bool has_data;
         uint32_t wait_ms;
     } steps[] = {
-        {0, true, kRateLimiterNoWait},    {100, false, kRateLimiterNoWait},
-        {200, true, kRateLimiterNoWait},  {300, true, 700},
-        {999, true, 1},                   {1000, true, kRateLimiterNoWait},
-        {1001, true, kRateLimiterNoWait}, {1002, false, 998},
+        {0, true, kRateLimiterNoWait},
+        {100, false, kRateLimiterNoWait},
+        {200, true, kRateLimiterNoWait},
+        {300, true, 700},
+        {999, true, 1},
+        {1000, true, kRateLimiterNoWait},
+        {1001, true, kRateLimiterNoWait},
+        {1002, false, 998},
     };
     for (const auto& step : steps) {
         bool was_asked = false;
@@ -132,7 +136,8 @@ FIRMWARE_TEST(ScreenStreamer, SendsEachOutputOnlyChangesAndAtItsOwnRate) {
         for (int step = 0; step < 100; ++step) {
             {
                 const GuiLock lock;
-                *const_cast<uint8_t*>(gui_display_get_frame_buffer(gui, GuiDisplayIdFront)) = ++shade;
+                *const_cast<uint8_t*>(gui_display_get_frame_buffer(gui, GuiDisplayIdFront)) =
+                    ++shade;
             }
             vesk_delay_ms(20);
         }

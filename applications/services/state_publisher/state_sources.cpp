@@ -138,7 +138,8 @@ void subscribe(StateSources* sources) {
     using vesk::observe, vesk::subscribe;
     const StateSources& s = *sources;
     Updater* updater = s.updater.get();
-    keep(observe<BrightnessControlState>(brightness_control_get_state(s.brightness.get()), schedule));
+    keep(observe<BrightnessControlState>(brightness_control_get_state(s.brightness.get()),
+                                         schedule));
     keep(subscribe<PowerEvent>(power_get_pubsub(s.power.get()), fetch(FetchFlagPower)));
     keep(observe<TimeSettings>(time_get_settings_state(s.time.get()), schedule));
     keep(subscribe<AudioEvent>(audio_get_pubsub(s.audio.get()), on_audio));

@@ -91,9 +91,9 @@ std::optional<KLP_Input_InputEvent> describe_input(InputKey key, InputType type)
     KLP_Input_InputEvent input{};
     if (key >= InputKeyOk && key <= InputKeyStart) {
         input.which_event = KLP_Input_InputEvent_button_event_tag;
-        input.event.button_event = {
-            static_cast<KLP_Input_Button>(key - InputKeyOk),
-            is_press ? KLP_Input_ButtonAction_PRESS : KLP_Input_ButtonAction_RELEASE};
+        input.event.button_event = {static_cast<KLP_Input_Button>(key - InputKeyOk),
+                                    is_press ? KLP_Input_ButtonAction_PRESS
+                                             : KLP_Input_ButtonAction_RELEASE};
     } else if (is_press && (key == InputKeyUp || key == InputKeyDown)) {
         input.which_event = KLP_Input_InputEvent_encoder_event_tag;
         input.event.encoder_event = {key == InputKeyUp ? 1 : -1};

@@ -15,7 +15,8 @@ constexpr StreamFlag stream_flag_of(StatePublisherTransportClass transport_class
 
 struct Transport {
     /// By the number of the member.
-    using LatestUpdates = std::array<SharedStateUpdate, KLP_State_StateUpdate_timer_profiles_tag + 1>;
+    using LatestUpdates =
+        std::array<SharedStateUpdate, KLP_State_StateUpdate_timer_profiles_tag + 1>;
 
     /// An input event queues up; any other update replaces the one of its kind.
     void store(const SharedStateUpdate& update);
