@@ -77,6 +77,11 @@ Ble::Ble() : engine{this, ble_commands, [this] { event_loop.raise(EventWorkWaiti
 void ble_set_status(Ble* ble, BleServiceStatus status) {
     if (ble->status == BleServiceStatusError) return;
     ble->status = status;
+    if (status != BleServiceStatusConnected) {
+        ble->streaming.reset();
+    } else if (!ble->streaming) {
+        ble->streaming.emplace(ble);
+    }
 }
 
 int32_t ble_srv(void*) {

@@ -4,6 +4,7 @@
 #include "applications/services/ble/ble_command_engine.h"
 #include "applications/services/ble/ble_http_repeater.h"
 #include "applications/services/ble/ble_service.h"
+#include "applications/services/ble/ble_streaming.h"
 #include "applications/services/intercom/intercom.h"
 
 #include <array>
@@ -31,8 +32,10 @@ struct Ble {
     bool is_initialising = false; ///< The Init command waits for the services to become ready.
 
     std::optional<BleHttpRepeater> http_repeater; ///< While the radio is enabled.
+    std::optional<BleStreaming> streaming;        ///< While a central is connected.
 };
 
+/// Also starts or stops the state stream.
 void ble_set_status(Ble* ble, BleServiceStatus status);
 
 /// Draws the consequences of what `ble_service_init` or `ble_service_process` has returned.
