@@ -16,7 +16,7 @@ get_property(simulator_modules GLOBAL PROPERTY KELMO_SIMULATOR_MODULES)
 add_library(kelmo_board SHARED sim/board.cpp)
 target_link_libraries(kelmo_board PRIVATE ${simulator_modules})
 target_link_options(kelmo_board PRIVATE LINKER:-z,defs)
-add_dependencies(kelmo_board factory_card)
+add_dependencies(kelmo_board factory_card kelmo-updater-stage)
 
 # An image that the simulator loads afresh at each reset; `tables` holds its start tables.
 function(firmware_image name tables)

@@ -16,6 +16,10 @@ constexpr size_t kBackupSramSize = 2048;
 /// The RAM between `__heap_start__` and `__heap_end__`.
 std::span<std::byte> heap_region();
 
+/// Moves an image from the heap to `kSramBase`, over the running firmware's own data. All that may
+/// follow is the jump into it.
+void move_to_sram_base(std::span<const std::byte> image);
+
 /// Battery-backed RAM, which keeps its content across resets.
 std::span<std::byte, kBackupSramSize> backup_sram();
 

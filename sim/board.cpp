@@ -24,6 +24,7 @@
 #include "sim/mcu/usart.h"
 #include "sim/mcu/usb.h"
 #include "sim/panel/screens.h"
+#include "sim/updater_stage/updater_stage.h"
 
 void sim::build_board() {
     machine::add_core();
@@ -51,6 +52,7 @@ void sim::build_board() {
     coprocessor::build();
 
     add<Sdmmc>(add<Card>());
+    add<UpdaterStage>();
 
     add<UsbHost>(add<UsbDevice>());
 

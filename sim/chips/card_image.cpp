@@ -1,9 +1,7 @@
 #include "sim/chips/card_image.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/sendfile.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,18 +60,6 @@ std::string file_list(const std::string& image) {
     return {std::istreambuf_iterator<char>{list}, {}};
 }
 
-/// A card that cannot be refreshed, a blank one say, is still a card: the firmware deals with it.
-void refresh_assets(std::string image) {
-    std::string tool = build_path("kelmo-card-image");
-    std::string action = "refresh";
-    std::string folder = build_path("card_root");
-    char* arguments[] = {tool.data(), action.data(), image.data(), folder.data(), nullptr};
-    pid_t child = 0;
-    errno = posix_spawn(&child, tool.c_str(), nullptr, nullptr, arguments, environ);
-    require(errno == 0, "cannot run " + tool);
-    waitpid(child, nullptr, 0);
-}
-
 } // namespace
 
 CardImage::CardImage() {
@@ -86,7 +72,9 @@ CardImage::CardImage() {
     }
     if (fs::exists(image + kListSuffix) &&
         file_list(image) != file_list(build_path(kFactoryImage))) {
-        refresh_assets(image);
+        // One that cannot be refreshed, a blank one say, is still a card: the firmware deals with
+        // it.
+        run_tool("kelmo-card-image", {"refresh", image, build_path("card_root")});
     }
     file_ = open(image.c_str(), O_RDWR | O_CLOEXEC);
     require(file_ >= 0, "cannot open " + image);

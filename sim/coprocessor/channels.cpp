@@ -13,6 +13,7 @@ void build() {
     add_user_data(chip);
     add_shell(chip);
     add_identity(chip);
+    add_boot_loader(chip);
 }
 
 } // namespace sim::coprocessor

@@ -14,5 +14,7 @@ void add_bluetooth(Chip& chip);
 void add_user_data(Chip& chip);
 void add_shell(Chip& chip);
 void add_identity(Chip& chip);
+/// No channel; it needs the identity.
+void add_boot_loader(Chip& chip);
 
 } // namespace sim::coprocessor

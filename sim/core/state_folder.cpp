@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -56,6 +58,32 @@ std::string build_path(std::string_view name) {
     Dl_info board;
     dladdr(&ports, &board);
     return fs::absolute(board.dli_fname).parent_path() / name;
+}
+
+void write_state_file(std::string_view name, std::span<const std::byte> content) {
+    std::ofstream file{state_path(name), std::ios::binary};
+    file.write(reinterpret_cast<const char*>(content.data()), std::ssize(content));
+    if (!file.flush()) throw std::runtime_error{"cannot write " + state_path(name)};
+}
+
+std::optional<std::string> read_state_file(std::string_view name) {
+    std::ifstream file{state_path(name), std::ios::binary};
+    if (!file) return {};
+    return std::string{std::istreambuf_iterator<char>{file}, {}};
+}
+
+bool run_tool(std::string_view name, std::vector<std::string> arguments) {
+    std::string tool = build_path(name);
+    std::vector<char*> argv{tool.data()};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    if (const int error = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ)) {
+        throw std::system_error{error, std::generic_category(), "cannot run " + tool};
+    }
+    int status = 0;
+    return TEMP_FAILURE_RETRY(waitpid(child, &status, 0)) == child && status == 0;
 }
 
 PersistentMemory::PersistentMemory(std::string_view name, size_t size,

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sim {
 
@@ -18,6 +20,13 @@ std::string state_path(std::string_view name);
 
 /// A file that the build put beside the simulator, such as the factory card image.
 std::string build_path(std::string_view name);
+
+/// Replaces a state file, or reads it: nothing if it is not there.
+void write_state_file(std::string_view name, std::span<const std::byte> content);
+std::optional<std::string> read_state_file(std::string_view name);
+
+/// Runs a program that the build put beside the simulator, and says whether it succeeded.
+bool run_tool(std::string_view name, std::vector<std::string> arguments);
 
 /// A state file of fixed size, mapped so that every store is kept even if the process is killed.
 class PersistentMemory {

@@ -73,38 +73,6 @@ std::string drive_path(const std::string& name) {
     return (name.starts_with("bkp/") ? "0:" : "1:") + name.substr(3);
 }
 
-/// The folders above a drive path, outermost first, without the root.
-std::vector<std::string> parents_of(const std::string& path) {
-    std::vector<std::string> parents;
-    for (size_t end = path.find('/', 3); end != path.npos; end = path.find('/', end + 1)) {
-        parents.push_back(path.substr(0, end));
-    }
-    return parents;
-}
-
-void write_card_file(const std::string& path, const std::string& content) {
-    for (const auto& parent : parents_of(path)) {
-        const FRESULT result = f_mkdir(parent.c_str());
-        check(result == FR_EXIST ? FR_OK : result, parent);
-    }
-    FIL file;
-    UINT written = 0;
-    check(f_open(&file, path.c_str(), FA_WRITE | FA_CREATE_ALWAYS), path);
-    check(f_write(&file, content.data(), static_cast<UINT>(content.size()), &written), path);
-    check(f_close(&file), path);
-    if (written != content.size()) {
-        throw std::runtime_error{path + ": the volume is full"};
-    }
-}
-
-/// The file may be gone already, and a folder that still holds something refuses to go.
-void remove_card_file(const std::string& path) {
-    f_unlink(path.c_str());
-    for (auto parents = parents_of(path); !parents.empty(); parents.pop_back()) {
-        f_unlink(parents.back().c_str());
-    }
-}
-
 void make_empty_card(const fs::path& image) {
     std::ofstream{image, std::ios::trunc}.close();
     fs::resize_file(image, kCardBytes);

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -15,11 +16,53 @@ constexpr DWORD kEraseBlockSectors = 512;
 
 int image_file = -1;
 
+/// The folders above a drive path, outermost first, without the root.
+std::vector<std::string> parents_of(const std::string& path) {
+    std::vector<std::string> parents;
+    for (size_t end = path.find('/', 3); end != path.npos; end = path.find('/', end + 1)) {
+        parents.push_back(path.substr(0, end));
+    }
+    return parents;
+}
+
 } // namespace
 
 void check(FRESULT result, std::string_view what) {
     if (result != FR_OK) {
         throw std::runtime_error{std::string{what} + ": FatFs error " + std::to_string(result)};
+    }
+}
+
+std::string read_card_file(const std::string& path) {
+    FIL file;
+    UINT count = 0;
+    check(f_open(&file, path.c_str(), FA_READ), path);
+    std::string content(f_size(&file), '\0');
+    check(f_read(&file, content.data(), static_cast<UINT>(content.size()), &count), path);
+    check(f_close(&file), path);
+    content.resize(count);
+    return content;
+}
+
+void write_card_file(const std::string& path, std::string_view content) {
+    for (const auto& parent : parents_of(path)) {
+        const FRESULT result = f_mkdir(parent.c_str());
+        check(result == FR_EXIST ? FR_OK : result, parent);
+    }
+    FIL file;
+    UINT written = 0;
+    check(f_open(&file, path.c_str(), FA_WRITE | FA_CREATE_ALWAYS), path);
+    check(f_write(&file, content.data(), static_cast<UINT>(content.size()), &written), path);
+    check(f_close(&file), path);
+    if (written != content.size()) {
+        throw std::runtime_error{path + ": the volume is full"};
+    }
+}
+
+void remove_card_file(const std::string& path) {
+    f_unlink(path.c_str());
+    for (auto parents = parents_of(path); !parents.empty(); parents.pop_back()) {
+        f_unlink(parents.back().c_str());
     }
 }
 

@@ -152,7 +152,7 @@ VeskState* updater_get_update_state(Updater* updater);
 
 /// Starts a check: Ok, or Busy while one is running. Waits for the updater thread.
 UpdaterStatus updater_check_for_update(Updater* updater);
-/// State of one `UpdaterCheckState`; subscribers run on the updater's or the checker's thread.
+/// State of one `UpdaterCheckState`; subscribers run on the updater thread.
 VeskState* updater_get_check_state(Updater* updater);
 /// May also be called from a callback of the check state.
 void updater_get_check_info(Updater* updater, UpdateCheckInfo* info);

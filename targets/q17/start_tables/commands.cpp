@@ -6,6 +6,7 @@
 #include "applications/services/cli_commands_common/cli_commands_common.h"
 #include "applications/services/cli_intercom/cli_intercom_cli.h"
 #include "applications/services/device_info/device_info_cli.h"
+#include "applications/services/factory_reset/factory_reset_cli.h"
 #include "applications/services/font_registry/font_registry_cli.h"
 #include "applications/services/input/input_cli.h"
 #include "applications/services/loader/loader_cli.h"
@@ -18,6 +19,7 @@
 #include "applications/services/sysctl/sysctl_cli.h"
 #include "applications/services/time/time_cli.h"
 #include "applications/services/tls_crypto/tls_crypto_cli.h"
+#include "applications/services/update_cli/update_cli.h"
 #include "applications/system/crypto_backup/crypto_backup_cli.h"
 #include "lib/fetch/fetch_cli.h"
 
@@ -26,7 +28,7 @@ namespace {
 // clang-format off
 constexpr KorvelInternalCommandApplication kCommands[]{
     {cli_command_free, "free", 2048},
-    // tar
+    {tar_command, "tar", 2048},
     {cli_command_light_sensor, "light_sensor", 2048},
     {cli_command_audio, "audio", 2048},
     {cli_command_display, "display", 2048},
@@ -45,14 +47,14 @@ constexpr KorvelInternalCommandApplication kCommands[]{
     {cli_command_sysctl, "sysctl", 2048},
     {status_lights_cli_command, "status_lights", 2048},
     {input_cli_command, "input", 2048},
-    // factory_reset
+    {cli_command_factory_reset, "factory_reset", 2048},
     {netstat_cli_command_entry, "netstat", 2048},
     {fetch_cli_command, "fetch", 8192},
     {cli_command_free_blocks, "free_blocks", 2048},
     {matter_cli_command, "matter", 2048},
     // storage_benchmark
     {loader_cli_command, "loader", 2048},
-    // update
+    {update_cli_command, "update", 2048},
     {cli_command_tls_crypto_test, "tls_crypto_test", 2048},
     {fontstat_cli_command_entry, "fontstat", 2048},
     {cli_command_sl_cli, "sl_cli", 2048, CliCommandFlagExclusive},

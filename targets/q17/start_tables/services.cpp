@@ -33,6 +33,8 @@
 #include "applications/services/supervisor/supervisor.h"
 #include "applications/services/sysctl/sysctl.h"
 #include "applications/services/time/time_service.h"
+#include "applications/services/update_ui/update_ui.h"
+#include "applications/services/updater/updater.h"
 #include "applications/services/usb_network/usb_network.h"
 #include "applications/services/web_server/web_server.h"
 #include "applications/services/wifi/wifi.h"
@@ -110,7 +112,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     // js_runner
 
-    // updater
+    {updater_srv, "UpdaterSvc", "updater", 4096},
 
     {low_power_srv, "LowPowerSrv", "low_power", 1024},
 
@@ -138,7 +140,7 @@ constexpr std::initializer_list<KorvelInternalOnStartHook> kHooks{
 
     {api_tokens_start, 2048},
 
-    // update_ui
+    {update_ui_startup, 1024},
 };
 // clang-format on
 
