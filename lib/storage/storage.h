@@ -119,8 +119,8 @@ const char* storage_file_get_error_desc(const File* file);
 
 // Files.
 
-/// Readers share a file; any other open of an open path waits until that is closed, so a thread
-/// that holds the path itself must pass FSOM_NONBLOCKING.
+/// Readers share a file; any other open of an open path waits until that is closed. A thread
+/// that has opened the path itself would wait for ever, and gets FSE_ALREADY_OPEN instead.
 bool storage_file_open(File* file, const char* path, FS_AccessMode access, FS_OpenMode mode);
 /// Writes out what is still buffered: a file is only safe once this has answered true.
 bool storage_file_close(File* file);

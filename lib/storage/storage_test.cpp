@@ -85,6 +85,7 @@ FIRMWARE_TEST(Storage, AnOpenWaitsUntilTheWriterHasClosed) {
     vesk_delay_ms(50);
     put("/ext/another", "wakes the reader too early");
     writer.write("complete");
+    EXPECT_EQ(ScopedFile(storage, "/ext/a").error(), FSE_ALREADY_OPEN) << "never for itself";
     EXPECT_EQ(seen, "nothing");
     writer.close();
     reader.join();

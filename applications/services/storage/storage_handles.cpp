@@ -65,6 +65,7 @@ Object* add_entry(File& file, const StorageLocation& location, uint8_t access_mo
     entry.file_id = file.file_id = ++file.storage->last_file_id;
     entry.path = storage_path_normalize(location.path);
     entry.access_mode = access_mode;
+    entry.opener = file.opener;
     return &entry.file_data.emplace<Object>();
 }
 
@@ -91,21 +92,24 @@ bool try_open(File* file, const char* path, FileType type, uint8_t access_mode, 
         file->type = type;
         if (location.error != FSE_OK) return finish(*file, location.error);
         if (storage_path_already_open(location, access_mode)) {
+            file->blocks_itself = storage_path_already_open(location, access_mode, file->opener);
             return finish(*file, FSE_ALREADY_OPEN);
         }
         return open(location);
     };
-    const bool opened = storage_path_request(&service_of(file), path, AppFolder::Create, work);
+    Storage& storage = service_of(file);
+    file->opener = vesk_thread_get_current_id();
+    const bool opened = storage_path_request(&storage, path, AppFolder::Create, work);
     VESK_LOG_T(TAG, "%s %p - %p open (%s)", kind_name(type), sram_offset(file), printable_id(file),
                path);
     return opened;
 }
 
-/// Repeats `attempt` after every close, for as long as the path is taken.
+/// Repeats `attempt` after every close, for as long as other threads hold the path.
 template <class Attempt>
 bool open_when_free(File* file, Attempt attempt) {
     if (attempt()) return true;
-    if (file->error_id != FSE_ALREADY_OPEN) return false;
+    if (file->error_id != FSE_ALREADY_OPEN || file->blocks_itself) return false;
 
     vesk::EventFlag closed;
     const vesk::Subscription subscription = vesk::subscribe<StorageEvent>(

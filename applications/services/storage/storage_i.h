@@ -20,6 +20,8 @@ struct File {
     FS_Error error_id = FSE_OK;
     int32_t internal_error_id = 0; ///< FatFs's own result.
     Storage* storage = nullptr;
+    VeskThreadId opener = nullptr; ///< The thread that last tried to open it.
+    bool blocks_itself = false;    ///< That try met another handle of the same thread.
 };
 
 /// The service's side of a handle, from the open, even one that FatFs refuses, to the close.
@@ -28,6 +30,7 @@ struct StorageFile {
     std::variant<FIL, DIR> file_data;
     std::string path;        ///< Normalised.
     uint8_t access_mode = 0; ///< 0 for a folder.
+    VeskThreadId opener = nullptr;
 };
 
 enum StorageStatus : uint8_t {
@@ -92,8 +95,10 @@ struct StorageLocation {
 
 StorageLocation storage_get_data(Storage& storage, std::string_view path);
 
-/// Whether an open handle stands in the way; only readers of a file go together.
-bool storage_path_already_open(const StorageLocation& location, uint8_t access_mode);
+/// Whether an open handle stands in the way; only readers of a file go together. With an
+/// `opener`, only that thread's handles count.
+bool storage_path_already_open(const StorageLocation& location, uint8_t access_mode,
+ VeskThreadId opener = nullptr);
 
 /// Called by a client: runs `work(location)` on the storage thread and answers its result.
 template <class Work>

@@ -49,7 +49,9 @@ HttpConnection::HttpConnection(mg_connection& connection, HttpRoutes routes)
     raw_.send.align = kSendGranularity;
 }
 
-HttpConnection::~HttpConnection() = default;
+HttpConnection::~HttpConnection() {
+    if (on_close_) on_close_();
+}
 
 HttpConnection& HttpConnection::of(mg_connection& connection) {
     vesk_check(connection.fn_data);

@@ -74,6 +74,9 @@ public:
     /// Makes the next reply the last. Before the body has arrived, every reply is.
     HttpConnection& closing();
 
+    /// Runs `action` when the connection has closed, so after its last reply.
+    void when_closed(std::function<void()> action) { on_close_ = std::move(action); }
+
     /// `headers` are whole lines, and go out as they are.
     void reply(int status, const char* headers, std::string_view body);
     void reply_json(std::string_view body, int status = 200);
@@ -91,6 +94,7 @@ public:
     HttpPendingReply& defer();
     /// From a header callback only.
     void start_upload(std::unique_ptr<HttpUpload> upload);
+    size_t unread_body_size() const { return unread_; }
     /// From a request callback only.
     void upgrade(const HttpRequest& request, std::unique_ptr<HttpWebSocket> socket);
 
@@ -119,4 +123,5 @@ private:
     std::unique_ptr<HttpUpload> upload_;
     std::unique_ptr<HttpPendingReply> pending_;
     std::unique_ptr<HttpWebSocket> socket_;
+    std::function<void()> on_close_;
 };

@@ -87,6 +87,12 @@ std::optional<std::string> HttpRequest::query(const char* name, size_t max_lengt
     return value.buf ? percent_decode(value, max_length, true) : std::nullopt;
 }
 
+std::optional<bool> HttpRequest::flag(const char* name) const {
+    if (!has_query(name)) return false;
+    const auto value = http_parse_decimal(query(name, 1).value_or(""), 1);
+    return value ? std::optional{*value == 1} : std::nullopt;
+}
+
 size_t HttpRequest::content_length() const {
     return message.body.len;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,8 @@ struct HttpRequest {
     bool has_query(const char* name) const;
     /// Percent-decoded; nothing if it is absent, malformed or longer than `max_length`.
     std::optional<std::string> query(const char* name, size_t max_length) const;
+    /// A query variable of "0" or "1". False if it is absent; nothing for any other value.
+    std::optional<bool> flag(const char* name) const;
 
     /// The length that the head announces.
     size_t content_length() const;
@@ -64,6 +67,15 @@ struct HttpRequest {
     /// What the routes so far have left of the URI.
     std::string_view path;
 };
+
+/// The position of `text` in a table of names, as the enumeration that indexes the table.
+template <class Enum>
+std::optional<Enum> http_find_name(std::span<const std::string_view> names, std::string_view text) {
+    for (size_t index = 0; index < names.size(); ++index) {
+        if (names[index] == text) return static_cast<Enum>(index);
+    }
+    return std::nullopt;
+}
 
 /// Takes decimal digits and nothing else.
 std::optional<uint32_t> http_parse_decimal(std::string_view text, uint32_t max);

@@ -24,14 +24,16 @@ void dispatch(HttpRoutes routes, HttpCallback HttpHandler::*callback, HttpConnec
               const HttpRequest& request, const Refuse& refuse) {
     for (const HttpHandler& route : routes) {
         const auto remainder = http_match_route(route, request.path);
-        if (!remainder || !(route.group || route.*callback)) continue;
+        // A row takes part in the header phase only if it has something to do there.
+        const bool sits_out = callback == &HttpHandler::on_headers && !route.on_headers;
+        if (!remainder || (sits_out && !route.group)) continue;
         HttpRequest inner = request;
         inner.path = *remainder;
         if (!(request.method & route.method)) {
             refuse(route.method);
         } else if (route.group) {
             dispatch(*route.group, callback, http, inner, refuse);
-        } else if (accepts(route, *remainder)) {
+        } else if (route.*callback && accepts(route, *remainder)) {
             (route.*callback)(http, inner);
         }
         if (http.is_answered()) return;

@@ -11,8 +11,7 @@ constexpr char kNotFoundPage[] = "/assets/www/404.html";
 constexpr size_t kMaxNotFoundPageSize = 64 * 1024;
 
 void http_serve_html_404(HttpConnection& http, Storage* storage) {
-    // The server itself may be writing the page, so it must not wait for it.
-    ScopedFile file{storage, kNotFoundPage, FSAM_READ, FSOM_OPEN_EXISTING | FSOM_NONBLOCKING};
+    ScopedFile file{storage, kNotFoundPage};
     const uint64_t size = file.size();
     if (size == 0 || size > kMaxNotFoundPageSize) {
         return http.reply(404, kHttpCorsHeaders, "Not found\n");

@@ -1,7 +1,13 @@
+#include "applications/services/device_name/device_name.h"
+#include "applications/services/discovery/discovery.h"
 #include "applications/services/web_server/http_api/http_api.h"
 #include "applications/services/web_server/web_server_i.h"
+#include "lib/toolbox/hex.h"
+#include "vesk_hal/version.h"
 
 namespace {
+
+constexpr char TAG[] = "HttpSrv";
 
 /// One call for each connection that lwIP can hold: a service that completes a reply then never
 /// waits for the server, which may itself be waiting for that service.
@@ -28,6 +34,29 @@ void http_event_handler(mg_connection* connection, int event, void* data) {
     }
 }
 
+bool web_srv_discovery_txt(DeviceName* device_name, size_t index, std::string* text) {
+    if (index == 0) *text = "path=/";
+    if (index == 1) {
+        device_name_get(device_name, text);
+        text->insert(0, "name=");
+    }
+    return index <= 1;
+}
+
+void web_srv_discovery_init(DeviceName* device_name) {
+    const std::string mac =
+        hex_bytes_to_string({vesk_hal_version_get_usb_mac(), kVeskHalUsbMacSize});
+    DiscoveryServiceInfo declaration{
+        .name = "kelmostrip-" + mac,
+        .service = "_http",
+        .txt_callback = std::bind_front(web_srv_discovery_txt, device_name),
+        .port = 80,
+    };
+    if (!discovery_add_service(vesk::Record<Discovery>{"discovery"}.get(), std::move(declaration))) {
+        VESK_LOG_E(TAG, "Failed to register network discovery service");
+    }
+}
+
 } // namespace
 
 MongooseLoop& web_srv_get_loop() {
@@ -45,6 +74,8 @@ int32_t web_srv_start(void*) {
     server_loop = &loop;
     http_api_init();
     vesk_check(mg_http_listen(loop.manager.get(), "http://0.0.0.0", http_event_handler, nullptr));
+    const vesk::Record<DeviceName> device_name{"device_name"};
+    web_srv_discovery_init(device_name.get());
     loop.run();
     return 0;
 }

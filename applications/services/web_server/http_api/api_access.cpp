@@ -133,14 +133,13 @@ HttpApiAccessStatus check_credential(std::string_view credential, bool is_usb) {
 }
 
 void http_api_access_set_callback(HttpConnection& http, const HttpRequest& request) {
-    const auto name = std::ranges::find(kModeNames, request.query("mode", 10).value_or(""));
-    if (name == kModeNames.end()) return http.reply_bad_request();
-    const auto mode = static_cast<AccessMode>(name - kModeNames.begin());
+    const auto mode = http_find_name<AccessMode>(kModeNames, request.query("mode", 10).value_or(""));
+    if (!mode) return http.reply_bad_request();
     const auto key = request.query("key", kMaxKeyLength);
     if (key ? !validate_access_key(*key) : mode == AccessModeKey) return http.reply_bad_request();
 
     if (key) settings.access_key = stored_form(*key);
-    settings.access_mode = mode;
+    settings.access_mode = *mode;
     // The change holds even so, but its owner must know that a restart will undo it.
     if (!settings.save()) return http.reply_error(508, "Failed to save access settings");
     http.reply_ok();

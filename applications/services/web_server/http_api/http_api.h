@@ -17,3 +17,27 @@ void http_api_status_ws_callback(HttpConnection& http, const HttpRequest& reques
 
 /// See `web_server_resolve_api_route`; `path` is what follows "/api/".
 std::string http_api_resolve_route(std::string_view path);
+
+extern const HttpRoutes handlers_assets;
+extern const HttpRoutes handlers_storage;
+extern const HttpRoutes handlers_display;
+extern const HttpRoutes api_audio_handlers;
+extern const HttpRoutes status_handlers;
+extern const HttpRoutes handlers_wifi;
+extern const HttpRoutes api_update_handlers;
+extern const HttpRoutes handlers_ble;
+extern const HttpRoutes api_time_handlers;
+extern const HttpRoutes api_account_handlers;
+extern const HttpRoutes handlers_kelmo;
+extern const HttpRoutes handlers_matter;
+extern const HttpRoutes api_apps_handlers;
+
+void http_api_input_callback(HttpConnection& http, const HttpRequest& request);
+void http_api_streaming_single_frame_callback(HttpConnection& http, const HttpRequest& request);
+void http_api_name_callback(HttpConnection& http, const HttpRequest& request);
+void http_api_log_dump_callback(HttpConnection& http, const HttpRequest& request);
+
+/// Notes the time of the start.
+void http_api_status_init();
+/// Creates the folder of the apps' assets.
+void http_api_assets_init();
