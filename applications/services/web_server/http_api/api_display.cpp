@@ -103,7 +103,7 @@ const char* parse_clearing(const HttpRequest& request, Clearing& clearing) {
     if (!body.is_object()) return "body JSON must be an object";
 
     if (const JsonView ids = body.exact("element_ids")) {
-        constexpr char kBadIds[] = "element_ids must be an array of strings";
+        static constexpr char kBadIds[] = "element_ids must be an array of strings";
         if (!ids.is_array()) return kBadIds;
         clearing.element_ids.emplace();
         for (const JsonView id : ids) {
