@@ -5,10 +5,35 @@
 #include <lwip/etharp.h>
 #include <lwip/netif.h>
 #include <lwip/pbuf.h>
+#include <lwip/prot/ip4.h>
+#include <lwip/tcpip.h>
+#include <netif/ethernet.h>
 
 namespace {
 
 constexpr char TAG[] = "Ethernet";
+
+/// lwIP takes a packet for any of its addresses on any interface, whereas servers trust a client
+/// for the address that it has reached (the USB link's) or comes from (the loopback's).
+bool claims_foreign_trust(const pbuf* chain, const netif* interface) {
+    eth_hdr link{};
+    ip_hdr packet{};
+    pbuf_copy_partial(chain, &link, SIZEOF_ETH_HDR, 0);
+    pbuf_copy_partial(chain, &packet, IP_HLEN, SIZEOF_ETH_HDR);
+    if (link.type != PP_HTONS(ETHTYPE_IP)) return false;
+
+    const ip4_addr_t source{packet.src.addr};
+    const netif* usb = network_find_netif(NetworkNetifUsb);
+    return ip4_addr_isloopback(&source) ||
+           (usb && interface != usb && packet.dest.addr == netif_ip4_addr(usb)->addr);
+}
+
+/// On lwIP's thread.
+err_t filtered_input(pbuf* chain, netif* interface) {
+    if (!claims_foreign_trust(chain, interface)) return ethernet_input(chain, interface);
+    pbuf_free(chain);
+    return ERR_OK;
+}
 
 } // namespace
 
@@ -34,7 +59,7 @@ void network_ethernet_input(netif* interface, std::span<const uint8_t> frame) {
     err_t error = pbuf_take_at(chain, frame.data(), size, ETH_PAD_SIZE);
     if (error != ERR_OK) {
         VESK_LOG_D(TAG, "pbuf_take() failed with error: %d", error);
-    } else if (error = interface->input(chain, interface); error != ERR_OK) {
+    } else if (error = tcpip_inpkt(chain, interface, filtered_input); error != ERR_OK) {
         VESK_LOG_D(TAG, "netif->input() failed with error: %d", error);
     }
     if (error != ERR_OK) {

@@ -107,6 +107,7 @@ Json write_entry(const ApiTokensEntry& entry) {
 
 /// One damaged entry discredits the whole file.
 std::vector<ApiTokensEntry> api_tokens_load(Storage* storage) {
+    if (storage_common_stat(storage, kPath, nullptr) == FSE_NOT_EXIST) return {};
     const auto text = storage_read_file(storage, kPath, kMaxFileSize);
     if (!text) {
         VESK_LOG_E(TAG, "Failed to load from '%s'", kPath);
