@@ -98,7 +98,7 @@ StorageLocation storage_get_data(Storage& storage, std::string_view path);
 /// Whether an open handle stands in the way; only readers of a file go together. With an
 /// `opener`, only that thread's handles count.
 bool storage_path_already_open(const StorageLocation& location, uint8_t access_mode,
- VeskThreadId opener = nullptr);
+                               VeskThreadId opener = nullptr);
 
 /// Called by a client: runs `work(location)` on the storage thread and answers its result.
 template <class Work>

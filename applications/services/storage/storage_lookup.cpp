@@ -49,10 +49,12 @@ StorageLocation storage_get_data(Storage& storage, std::string_view path) {
             cstr_storage_path(storage, volume, path)};
 }
 
-bool storage_path_already_open(const StorageLocation& location, uint8_t access_mode, VeskThreadId opener) {
+bool storage_path_already_open(const StorageLocation& location, uint8_t access_mode,
+                               VeskThreadId opener) {
     const std::string path = storage_path_normalize(location.path);
     const auto& files = location.volume->files;
     return std::any_of(files.begin(), files.end(), [&](const StorageFile& entry) {
-        return entry.path == path && (!opener || entry.opener == opener) && (entry.access_mode != FSAM_READ || access_mode != FSAM_READ);
+        return entry.path == path && (!opener || entry.opener == opener) &&
+               (entry.access_mode != FSAM_READ || access_mode != FSAM_READ);
     });
 }

@@ -52,7 +52,8 @@ void web_srv_discovery_init(DeviceName* device_name) {
         .txt_callback = std::bind_front(web_srv_discovery_txt, device_name),
         .port = 80,
     };
-    if (!discovery_add_service(vesk::Record<Discovery>{"discovery"}.get(), std::move(declaration))) {
+    if (!discovery_add_service(vesk::Record<Discovery>{"discovery"}.get(),
+                               std::move(declaration))) {
         VESK_LOG_E(TAG, "Failed to register network discovery service");
     }
 }

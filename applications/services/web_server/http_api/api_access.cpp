@@ -133,7 +133,8 @@ HttpApiAccessStatus check_credential(std::string_view credential, bool is_usb) {
 }
 
 void http_api_access_set_callback(HttpConnection& http, const HttpRequest& request) {
-    const auto mode = http_find_name<AccessMode>(kModeNames, request.query("mode", 10).value_or(""));
+    const auto mode =
+        http_find_name<AccessMode>(kModeNames, request.query("mode", 10).value_or(""));
     if (!mode) return http.reply_bad_request();
     const auto key = request.query("key", kMaxKeyLength);
     if (key ? !validate_access_key(*key) : mode == AccessModeKey) return http.reply_bad_request();

@@ -103,23 +103,18 @@ void api_apps_launch_request_callback(HttpConnection& http, const HttpRequest& r
         return http.reply_error(409, "API version mismatch, please update firmware");
     }
     switch (js_app_launcher_start(app->manifest.id.c_str(), JsAppLauncherStartModeResume)) {
-    case JsAppLauncherStatusOk:
-        return http.reply_ok();
+    case JsAppLauncherStatusOk: return http.reply_ok();
     case JsAppLauncherStatusLowPriority:
         return http.reply_error(409, "not started due to low priority");
-    default:
-        return http.reply_error(503, "failed to launch application");
+    default: return http.reply_error(503, "failed to launch application");
     }
 }
 
 void api_apps_quit_request_callback(HttpConnection& http, const HttpRequest&) {
     switch (js_app_launcher_stop(JsAppLauncherStopModeForget)) {
-    case JsAppLauncherStatusOk:
-        return http.reply_ok();
-    case JsAppLauncherStatusNotRunning:
-        return http.reply_error(409, "application is not running");
-    default:
-        return http.reply_error(503, "failed to quit from application");
+    case JsAppLauncherStatusOk: return http.reply_ok();
+    case JsAppLauncherStatusNotRunning: return http.reply_error(409, "application is not running");
+    default: return http.reply_error(503, "failed to quit from application");
     }
 }
 
@@ -147,10 +142,8 @@ void api_apps_delete_callback(HttpConnection& http, const HttpRequest& request) 
                                 "Failed to quit from application before uninstalling, try again");
     }
     switch (js_app_registry_uninstall_app(id)) {
-    case JsAppRegistryAppUninstallResultOk:
-        return http.reply_ok();
-    case JsAppRegistryAppUninstallResultNotFound:
-        return http.reply_not_found();
+    case JsAppRegistryAppUninstallResultOk: return http.reply_ok();
+    case JsAppRegistryAppUninstallResultNotFound: return http.reply_not_found();
     case JsAppRegistryAppUninstallResultStorageError:
         return http.reply_error(508, "Filesystem error");
     }

@@ -6,7 +6,8 @@
 #include <string_view>
 
 /// A file that was uploaded for an app. Nothing if either part would lead out of the folder.
-std::optional<std::string> http_api_app_asset_path(std::string_view app_name, std::string_view path);
+std::optional<std::string> http_api_app_asset_path(std::string_view app_name,
+                                                   std::string_view path);
 
 /// A built-in file of `folder`, named by what follows the last "/" of `stock_path`. Nothing if
 /// that is empty or would lead out of the folder.

@@ -26,10 +26,11 @@ struct KeyName {
 };
 
 constexpr KeyName input_keys[] = {
-    {"up", InputKeyUp},         {"down", InputKeyDown},   {"ok", InputKeyOk},
-    {"back", InputKeyBack},     {"start", InputKeyStart}, {"kelmo", InputKeyKelmo},
-    {"custom", InputKeyCustom}, {"off", InputKeyOff},     {"apps", InputKeyApps},
-    {"settings", InputKeySettings},
+    {"up", InputKeyUp},         {"down", InputKeyDown},
+    {"ok", InputKeyOk},         {"back", InputKeyBack},
+    {"start", InputKeyStart},   {"kelmo", InputKeyKelmo},
+    {"custom", InputKeyCustom}, {"off", InputKeyOff},
+    {"apps", InputKeyApps},     {"settings", InputKeySettings},
 };
 
 constexpr size_t kMaxKeyNameLength = 9;
@@ -61,7 +62,8 @@ void http_api_name_callback(HttpConnection& http, const HttpRequest& request) {
     if (!name) return http.reply_bad_request();
     const DeviceNameError error = device_name_set(device_name.get(), name->c_str());
     vesk_check(error < DeviceNameErrorMax);
-    if (error != DeviceNameErrorNone) return http.reply_error(400, device_name_error_message[error]);
+    if (error != DeviceNameErrorNone)
+        return http.reply_error(400, device_name_error_message[error]);
     http.reply_ok();
 }
 

@@ -18,16 +18,11 @@ constexpr char kTooManyElements[] = "Elements number limit exceeded";
 
 void reply_canvas_result(HttpConnection& http, CanvasResult result) {
     switch (result) {
-    case CanvasResultOk:
-        return http.reply_ok();
-    case CanvasResultBadParameters:
-        return http.reply_error(400, "Unspecified request error");
-    case CanvasResultLowPriority:
-        return http.reply_error(409, "Not drawn due to low priority");
-    case CanvasResultEmptyScreen:
-        return http.reply_error(400, "Nothing to display");
-    case CanvasResultTooManyElements:
-        return http.reply_error(400, kTooManyElements);
+    case CanvasResultOk: return http.reply_ok();
+    case CanvasResultBadParameters: return http.reply_error(400, "Unspecified request error");
+    case CanvasResultLowPriority: return http.reply_error(409, "Not drawn due to low priority");
+    case CanvasResultEmptyScreen: return http.reply_error(400, "Nothing to display");
+    case CanvasResultTooManyElements: return http.reply_error(400, kTooManyElements);
     case CanvasResultNonexistentElementId:
         return http.reply_error(400, "one of element_ids is non-existent");
     case CanvasResultWrongAppId:

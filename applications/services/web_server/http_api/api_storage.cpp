@@ -68,7 +68,8 @@ void api_storage_read_callback(HttpConnection& http, const HttpRequest& request)
 
 void api_storage_delete_callback(HttpConnection& http, const HttpRequest& request) {
     const auto path = api_storage_parse_path_parameter(request);
-    reply_result(http, path && storage_simply_remove_recursive(open_storage().get(), path->c_str()));
+    reply_result(http,
+                 path && storage_simply_remove_recursive(open_storage().get(), path->c_str()));
 }
 
 void api_storage_mkdir_callback(HttpConnection& http, const HttpRequest& request) {

@@ -26,8 +26,8 @@ private:
 class PackageUpload : public HttpUpload {
 public:
     PackageUpload(const PackageKind& kind, size_t size, TempFilePtr file)
-        : HttpUpload{kIdleTimeoutMs}, kind_{kind}, total_file_size_{size},
-          update_file_{std::move(file)} {}
+        : HttpUpload{kIdleTimeoutMs}, kind_{kind}, total_file_size_{size}, update_file_{
+                                                                               std::move(file)} {}
 
     ~PackageUpload() override {
         VESK_LOG_D(kind_.tag, "on_close");
