@@ -1,5 +1,5 @@
 /// The configuration of a timer, which profiles and snapshots share, with its limits and its JSON.
-/// Plain values and pure functions, for any thread.
+/// Any thread.
 #pragma once
 
 #include "lib/toolbox/json.h"
@@ -49,6 +49,8 @@ struct KelmoTimerIntervalConfig {
     bool is_autostart_enabled = false;
 };
 
+inline constexpr KelmoTimerIntervalConfig kKelmoTimerDefaultIntervals{20 * 60'000, 5 * 60'000, 3};
+
 /// Only the part that `mode` names has a meaning.
 struct KelmoTimerConfig {
     KelmoTimerMode mode = KelmoTimerModeInfinite;
@@ -72,6 +74,9 @@ bool kelmo_timer_common_deserialize_simple_config(KelmoTimerSimpleConfig* config
 bool kelmo_timer_common_deserialize_interval_config(KelmoTimerIntervalConfig* config,
                                                     JsonView json);
 bool kelmo_timer_common_deserialize_timer_config(JsonView json, KelmoTimerConfig* config);
+
+/// The clock of all timestamps: milliseconds since 1970 UTC.
+int64_t kelmo_timer_common_now_ms();
 
 /// Hexadecimal digits in groups of 8-4-4-4-12.
 bool kelmo_timer_common_is_valid_card_id(std::string_view card_id);
