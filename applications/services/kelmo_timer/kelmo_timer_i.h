@@ -8,6 +8,8 @@
 
 inline constexpr char TAG[] = "KelmoTimer";
 
+inline constexpr KelmoTimerProfileId kProfileIds[] = {KelmoTimerProfileIdKelmo, KelmoTimerProfileIdCustom};
+
 struct KelmoTimer : vesk::Pinned {
     KelmoTimer();
 
@@ -70,3 +72,5 @@ private:
 // The bindings to the rest of the device. Each lasts as long as what it returns.
 
 vesk::Subscription kelmo_timer_status_lights_init(KelmoTimer& timer);
+vesk::Subscription kelmo_timer_smart_home_init(KelmoTimer& timer);
+vesk::Subscription kelmo_timer_cloud_init(KelmoTimer& timer);

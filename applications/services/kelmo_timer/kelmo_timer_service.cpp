@@ -18,7 +18,7 @@ KelmoTimer::KelmoTimer()
       profile_timer_{loop, VeskEventLoopTimerTypeOnce, [this] { end_profile_bursts(); }} {}
 
 void KelmoTimer::restore() {
-    for (const KelmoTimerProfileId id : {KelmoTimerProfileIdKelmo, KelmoTimerProfileIdCustom}) {
+    for (const KelmoTimerProfileId id : kProfileIds) {
         settings[id] = kelmo_timer_settings_load(id);
     }
     is_restoring_ = true;
@@ -152,7 +152,7 @@ void KelmoTimer::schedule_publish_profile(KelmoTimerProfileId profile_id) {
 }
 
 void KelmoTimer::end_profile_bursts() {
-    for (const KelmoTimerProfileId id : {KelmoTimerProfileIdKelmo, KelmoTimerProfileIdCustom}) {
+    for (const KelmoTimerProfileId id : kProfileIds) {
         if (profile_bursts_[id].end()) {
             publish_profile(id);
         }
@@ -171,6 +171,7 @@ void KelmoTimer::publish_profile(KelmoTimerProfileId profile_id) {
 
 int32_t kelmo_timer_srv(void*) {
     const auto timer = std::make_unique<KelmoTimer>();
+    const vesk::Subscription smart_home = kelmo_timer_smart_home_init(*timer);
     const vesk::Subscription status_lights = kelmo_timer_status_lights_init(*timer);
     timer->restore();
     vesk_record_create(RECORD_KELMO_TIMER, timer.get());

@@ -1,4 +1,5 @@
 /// The apps that the loader can start.
+#include "applications/main/kelmo/kelmo.h"
 #include "applications/system/message/message.h"
 #include "applications/system/power_on/power_on.h"
 #include "applications/system/settings_menu/settings_menu.h"
@@ -11,6 +12,7 @@ using Table = std::initializer_list<KorvelInternalApplication>;
 
 // clang-format off
 constexpr Table kApps{
+    {kelmo_app, "Kelmo", "kelmo", 4096},
 };
 
 constexpr Table kSystemApps{

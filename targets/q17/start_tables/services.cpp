@@ -17,6 +17,7 @@
 #include "applications/services/gui/gui.h"
 #include "applications/services/input/input.h"
 #include "applications/services/intercom/intercom.h"
+#include "applications/services/kelmo_timer/kelmo_timer.h"
 #include "applications/services/light_sensor/light_sensor.h"
 #include "applications/services/loader/loader.h"
 #include "applications/services/log_storage/log_storage.h"
@@ -96,7 +97,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     // state_publisher
 
-    // kelmo_timer
+    {kelmo_timer_srv, "KelmoTimer", "kelmo_timer", 2048},
 
     {gui_srv, "Gui", "gui", 8192},
 

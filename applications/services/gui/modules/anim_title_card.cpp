@@ -1,6 +1,7 @@
 #include "applications/services/gui/modules/anim_title_card.h"
 
 #include "applications/services/gui/modules/classes.h"
+#include "applications/services/gui/modules/invitation_wave.h"
 #include "lib/vesk/vesk.h"
 
 namespace prop = gfx::prop;
@@ -13,16 +14,11 @@ constexpr const char* TAG = "AnimTitleCard";
 constexpr gfx::Class anim_title_card_lvgl_class = full_size_class("widget-anim-title-card");
 constexpr gfx::Class anim_title_card_label_lvgl_class = text_class("anim-title-card-label");
 
-/// How many pixels the wave pushes icon and title down, by its frame.
-constexpr int8_t card_offset_animation[] = {0, 0, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1, 0, 0, 0,
-                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
-
 void anim_title_card_frame(AnimTitleCard* card, AnimFileFrameInfo frame) {
     if (frame.flags & AnimFileFrameFlagError) {
         return;
     }
-    const gfx::Coord offset =
-        frame.index < std::size(card_offset_animation) ? card_offset_animation[frame.index] : 0;
+    const gfx::Coord offset = invitation_wave_offset(frame.index);
     card->title_label->set(prop::translate_y, offset);
     card->icon_anim->set(prop::translate_y, offset);
     if (frame.flags & AnimFileFrameFlagFinished) {
@@ -44,8 +40,7 @@ AnimTitleCard::AnimTitleCard(gfx::Object* parent)
     widget_set_blend_mode(background_anim, WidgetBlendModeAdditive);
     anim_player_set_frame_callback(
         background_anim, [this](AnimFileFrameInfo frame) { anim_title_card_frame(this, frame); });
-    anim_player_set_source(background_anim,
-                           "/ext/apps_assets/shared/animations/wave_invitation_72x16.anim");
+    anim_player_set_source(background_anim, kInvitationWavePath);
     anim_player_pause(background_anim);
 }
 
