@@ -39,8 +39,8 @@ bool contains(std::string_view text, std::string_view word) {
 } // namespace
 
 KelmoApp::KelmoApp(std::string_view argument)
-    : App{kScenes},
-      run_mode{contains(argument, "timer") ? KelmoAppRunModeTimer : KelmoAppRunModeNormal},
+    : App{kScenes}, run_mode{contains(argument, "timer") ? KelmoAppRunModeTimer
+                                                         : KelmoAppRunModeNormal},
       global_preset{contains(argument, "custom") ? kCustomPreset : kKelmoPreset} {
     const GuiLock lock;
     transition_overlay.reset(transition_overlay_alloc(root(GuiDisplayIdFront)));

@@ -40,7 +40,8 @@ std::optional<KelmoTheme> kelmo_theme_read(std::string_view name) {
     }
 
     const vesk::Record<Storage> storage{"storage"};
-    const std::string config_path = std::string{kThemesPath}.append("/").append(name) + "/theme.json";
+    const std::string config_path =
+        std::string{kThemesPath}.append("/").append(name) + "/theme.json";
     const Json config = Json::parse(
         storage_read_file(storage.get(), config_path.c_str(), kMaxConfigSize).value_or(""));
     if (!config.is_object()) {

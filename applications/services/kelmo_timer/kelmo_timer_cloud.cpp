@@ -29,10 +29,9 @@ private:
 class CloudBinding : public vesk::Subscription::Link {
 public:
     explicit CloudBinding(KelmoTimer& timer) : timer_{timer} {
-        mqtt_subscribe(mqtt_.get(), MqttQosAtLeastOnce, kSnapshotTopic,
-                       [this](const MqttMessage* message) {
-                           on_snapshot(mqtt_message_get_data(message));
-                       });
+        mqtt_subscribe(
+            mqtt_.get(), MqttQosAtLeastOnce, kSnapshotTopic,
+            [this](const MqttMessage* message) { on_snapshot(mqtt_message_get_data(message)); });
         for (const KelmoTimerProfileId id : kProfileIds) {
             mqtt_subscribe(mqtt_.get(), MqttQosAtLeastOnce, kProfileTopics[id],
                            [this, id](const MqttMessage* message) {

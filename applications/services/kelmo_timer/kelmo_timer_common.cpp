@@ -40,16 +40,16 @@ void kelmo_timer_common_serialize_interval_config(const KelmoTimerIntervalConfig
         .set("is_autostart_enabled", config->is_autostart_enabled);
 }
 
-bool kelmo_timer_common_serialize_timer_config(const KelmoTimerConfig& config, JsonRef json) {
-    switch (config.mode) {
-    case KelmoTimerModeInfinite: kelmo_timer_common_serialize_infinite_config(json); return true;
+void kelmo_timer_common_serialize_timer_config(const KelmoTimerConfig* config, JsonRef json) {
+    switch (config->mode) {
+    case KelmoTimerModeInfinite: kelmo_timer_common_serialize_infinite_config(json); break;
     case KelmoTimerModeSimple:
-        kelmo_timer_common_serialize_simple_config(&config.simple, json);
-        return true;
+        kelmo_timer_common_serialize_simple_config(&config->simple, json);
+        break;
     case KelmoTimerModeInterval:
-        kelmo_timer_common_serialize_interval_config(&config.interval, json);
-        return true;
-    default: return false;
+        kelmo_timer_common_serialize_interval_config(&config->interval, json);
+        break;
+    default: break;
     }
 }
 
@@ -77,7 +77,7 @@ bool kelmo_timer_common_deserialize_interval_config(KelmoTimerIntervalConfig* co
            read_field(config->is_autostart_enabled, json["is_autostart_enabled"]);
 }
 
-bool kelmo_timer_common_deserialize_timer_config(JsonView json, KelmoTimerConfig* config) {
+bool kelmo_timer_common_deserialize_timer_config(KelmoTimerConfig* config, JsonView json) {
     if (!kelmo_timer_common_deserialize_timer_mode(&config->mode, json)) {
         return false;
     }

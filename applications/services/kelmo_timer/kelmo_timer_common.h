@@ -65,15 +65,15 @@ void kelmo_timer_common_serialize_infinite_config(JsonRef json);
 void kelmo_timer_common_serialize_simple_config(const KelmoTimerSimpleConfig* config, JsonRef json);
 void kelmo_timer_common_serialize_interval_config(const KelmoTimerIntervalConfig* config,
                                                   JsonRef json);
-/// False, and nothing is added, without a mode.
-bool kelmo_timer_common_serialize_timer_config(const KelmoTimerConfig& config, JsonRef json);
+/// Adds nothing without a mode.
+void kelmo_timer_common_serialize_timer_config(const KelmoTimerConfig* config, JsonRef json);
 
 bool kelmo_timer_common_deserialize_app_config(KelmoAppConfig* config, JsonView json);
 bool kelmo_timer_common_deserialize_timer_mode(KelmoTimerMode* mode, JsonView json);
 bool kelmo_timer_common_deserialize_simple_config(KelmoTimerSimpleConfig* config, JsonView json);
 bool kelmo_timer_common_deserialize_interval_config(KelmoTimerIntervalConfig* config,
                                                     JsonView json);
-bool kelmo_timer_common_deserialize_timer_config(JsonView json, KelmoTimerConfig* config);
+bool kelmo_timer_common_deserialize_timer_config(KelmoTimerConfig* config, JsonView json);
 
 /// The clock of all timestamps: milliseconds since 1970 UTC.
 int64_t kelmo_timer_common_now_ms();

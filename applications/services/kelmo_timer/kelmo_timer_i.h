@@ -8,7 +8,8 @@
 
 inline constexpr char TAG[] = "KelmoTimer";
 
-inline constexpr KelmoTimerProfileId kProfileIds[] = {KelmoTimerProfileIdKelmo, KelmoTimerProfileIdCustom};
+inline constexpr KelmoTimerProfileId kProfileIds[] = {KelmoTimerProfileIdKelmo,
+                                                      KelmoTimerProfileIdCustom};
 
 struct KelmoTimer : vesk::Pinned {
     KelmoTimer();

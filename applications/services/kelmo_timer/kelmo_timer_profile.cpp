@@ -6,7 +6,7 @@
 std::string kelmo_timer_profile_serialize(const KelmoTimerProfile* profile) {
     vesk_check(profile);
     Json timer_settings = Json::object();
-    kelmo_timer_common_serialize_timer_config(profile->timer_config, timer_settings);
+    kelmo_timer_common_serialize_timer_config(&profile->timer_config, timer_settings);
     Json app_config = Json::object();
     kelmo_timer_common_serialize_app_config(&profile->app_config, app_config);
 
@@ -29,10 +29,9 @@ bool kelmo_timer_profile_deserialize(KelmoTimerProfile* profile, const char* jso
     KelmoTimerMetadata& metadata = profile->metadata;
 
     return read_field(metadata.sort_order, json["sort_order"]) &&
-           read_text(metadata.title, json["title"]) &&
-           read_text(metadata.card_id, json["id"]) &&
-           kelmo_timer_common_deserialize_timer_config(json["timer_settings"],
-                                                       &profile->timer_config) &&
+           read_text(metadata.title, json["title"]) && read_text(metadata.card_id, json["id"]) &&
+           kelmo_timer_common_deserialize_timer_config(&profile->timer_config,
+                                                       json["timer_settings"]) &&
            (!app_config || app_config.is_null() ||
             kelmo_timer_common_deserialize_app_config(&profile->app_config, app_config)) &&
            read_field(profile->timestamp_ms, json["profile_timestamp_ms"]);

@@ -34,6 +34,15 @@ bool read_timestamp(const char* text, int64_t* timestamp_ms) {
     return strint_to_int64(text, nullptr, timestamp_ms, 10) == StrintParseNoError;
 }
 
+bool write_timer_config(const KelmoTimerConfig& config, JsonRef json) {
+    kelmo_timer_common_serialize_timer_config(&config, json);
+    return true;
+}
+
+bool read_timer_config(JsonView json, KelmoTimerConfig* config) {
+    return kelmo_timer_common_deserialize_timer_config(config, json);
+}
+
 SettingsFile<KelmoTimerSettings> settings_file(KelmoTimerProfileId profile_id) {
     using namespace setting;
     using App = KelmoAppConfig;
@@ -50,8 +59,7 @@ SettingsFile<KelmoTimerSettings> settings_file(KelmoTimerProfileId profile_id) {
                 boolean("is_show_work_only_enabled", &App::is_show_work_only_enabled, false),
             }),
             raw("timer_config", &Profile::timer_config, {.mode = KelmoTimerModeMax},
-                kelmo_timer_common_serialize_timer_config,
-                kelmo_timer_common_deserialize_timer_config),
+                write_timer_config, read_timer_config),
             group("metadata", &Profile::metadata, {
                 integer("sort_order", &Metadata::sort_order, 0),
                 string("title", &Metadata::title, ""),

@@ -122,7 +122,8 @@ bool kelmo_timer_snapshot_is_valid(const KelmoTimerSnapshot* snapshot) {
     case KelmoTimerSnapshotTypeInfinite: return has_card_id;
     case KelmoTimerSnapshotTypeSimple:
         return has_card_id && snapshot->simple.time_left_ms <= kKelmoTimerSimpleMaxMs;
-    case KelmoTimerSnapshotTypeInterval: return has_card_id && is_valid_interval(snapshot->interval);
+    case KelmoTimerSnapshotTypeInterval:
+        return has_card_id && is_valid_interval(snapshot->interval);
     default: return false;
     }
 }

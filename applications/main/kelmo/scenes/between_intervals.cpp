@@ -43,8 +43,10 @@ struct KelmoSceneProgress : KelmoPhaseScene {
             app.return_to_start_scene();
             return;
         }
-        after(kProgressMs, [&app] { app.enter(KelmoAppSceneIdNext, KelmoTransitionTypeAutomatic); });
-        on_keys({InputKeyStart}, [&app] { app.enter(KelmoAppSceneIdNext, KelmoTransitionTypeSkip); });
+        after(kProgressMs,
+              [&app] { app.enter(KelmoAppSceneIdNext, KelmoTransitionTypeAutomatic); });
+        on_keys({InputKeyStart},
+                [&app] { app.enter(KelmoAppSceneIdNext, KelmoTransitionTypeSkip); });
 
         // It counts intervals of the kind that has ended, and there is one rest fewer than cycles.
         const uint32_t done = (info.current_interval_idx + 1) / 2;

@@ -63,7 +63,8 @@ private:
         prompt_overlay_set_animation_target(prompt, summary);
         if (config.mode == KelmoTimerModeInterval) {
             summary_label_set_cycles_count(summary, config.interval.cycles_count);
-            prompt_overlay_set_callback(prompt, [summary] { summary_label_switch_display(summary); });
+            prompt_overlay_set_callback(prompt,
+                                        [summary] { summary_label_switch_display(summary); });
         }
     }
 

@@ -39,7 +39,8 @@ struct KelmoSceneSetup : KelmoScene {
         const Both<Menu> menus = on_both(menu_alloc);
         for (uint32_t index = 0; index < std::size(kEntries); ++index) {
             const SetupEntry& entry = kEntries[index];
-            menu_add_item(menus.front, entry.label, sub_labels[index], entry.front_icon, index, open);
+            menu_add_item(menus.front, entry.label, sub_labels[index], entry.front_icon, index,
+                          open);
             menu_add_item(menus.back, entry.label, sub_labels[index], entry.back_icon, index);
         }
         menus.each(menu_set_selected_item_index, app.setup_menu_idx);
@@ -56,15 +57,16 @@ class KelmoSceneSetupTheme : public KelmoScene {
 public:
     explicit KelmoSceneSetupTheme(KelmoApp& app) : KelmoScene{app} {
         ThemePickerModel themes = kelmo_theme_read_all();
-        const auto current =
-            std::ranges::find(themes, app.get_timer_preset().app_config.theme_name, &KelmoTheme::name);
+        const auto current = std::ranges::find(themes, app.get_timer_preset().app_config.theme_name,
+                                               &KelmoTheme::name);
         const auto index = current == themes.end() ? 0 : current - themes.begin();
 
         const GuiLock lock;
         ThemePicker* picker = theme_picker_alloc(front_window());
         theme_picker_set_model(picker, std::move(themes));
         theme_picker_set_current_item(picker, static_cast<size_t>(index));
-        theme_picker_set_callback(picker, deferred([this](const KelmoTheme& theme) { save(theme); }));
+        theme_picker_set_callback(picker,
+                                  deferred([this](const KelmoTheme& theme) { save(theme); }));
         widget_set_align(picker, AlignCenter);
         widget_set_align(display_mirror_alloc(back_window()), AlignCenter);
     }

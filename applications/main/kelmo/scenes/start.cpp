@@ -60,7 +60,8 @@ public:
             app.return_to_start_scene();
             return;
         }
-        after(kOverviewMs, [&app] { app.enter(KelmoAppSceneIdTimer, KelmoTransitionTypeAutomatic); });
+        after(kOverviewMs,
+              [&app] { app.enter(KelmoAppSceneIdTimer, KelmoTransitionTypeAutomatic); });
         on_keys({InputKeyOk, InputKeyStart},
                 [&app] { app.enter(KelmoAppSceneIdTimer, KelmoTransitionTypeSkip); });
 

@@ -167,7 +167,8 @@ void KelmoSceneTimer::update_time(KelmoTimerEventTick tick) {
     const float total = static_cast<float>(elapsed) + static_cast<float>(remaining);
     {
         const GuiLock lock;
-        timer_indicator_set_progress(indicator_, total > 0 ? static_cast<float>(elapsed) / total : 0);
+        timer_indicator_set_progress(indicator_,
+                                     total > 0 ? static_cast<float>(elapsed) / total : 0);
         timer_label_set_time(label_, remaining);
         mirror_card_set_footer_primary_text(app.timer_card.get(), format_time(remaining));
     }
@@ -268,8 +269,8 @@ void KelmoSceneTimer::update_activity() {
 void KelmoSceneTimer::on_interval_ended(bool is_forced) {
     KelmoTransitionType transition = KelmoTransitionTypeSkip;
     if (!is_forced) {
-        transition =
-            state_ == KelmoTimerStateRest ? KelmoTransitionTypeRestDone : KelmoTransitionTypeWorkDone;
+        transition = state_ == KelmoTimerStateRest ? KelmoTransitionTypeRestDone
+                                                   : KelmoTransitionTypeWorkDone;
     }
     KelmoAppSceneId scene = KelmoAppSceneIdFinish;
     if (mode_ == KelmoTimerModeInterval) {

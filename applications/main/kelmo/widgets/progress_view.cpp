@@ -91,7 +91,8 @@ void progress_view_set_progress(ProgressView* view, uint32_t interval_idx, uint3
         paint(bar, index, interval_idx, wait_next);
     }
     if (interval_idx > kLastUnscrolledIndex) {
-        gfx::Object* bar = view->children()[std::min(bar_count - 1, interval_idx + kBarsShownAhead)];
+        gfx::Object* bar =
+            view->children()[std::min(bar_count - 1, interval_idx + kBarsShownAhead)];
         bar->scroll_into_view(wait_next ? gfx::Animate::No : gfx::Animate::Yes);
     }
 }

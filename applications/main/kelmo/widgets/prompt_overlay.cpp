@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr WidgetClassData prompt_overlay_class_data{
-    .input_callback = widget_hook<&PromptOverlay::handle_input>};
+constexpr WidgetClassData prompt_overlay_class_data{.input_callback =
+                                                        widget_hook<&PromptOverlay::handle_input>};
 constexpr gfx::Class prompt_overlay_lvgl_class =
     content_class("widget-prompt-overlay", &prompt_overlay_class_data, anim_player_lvgl_class);
 

@@ -17,7 +17,9 @@ void add_element(SummaryView* view, gfx::Coord width) {
     auto* bar = gfx::create<gfx::Object>(view);
     set_gradient(bar, {rgb(0xF4001D), rgb(0x580000)});
     bar->set_size(width, 7).set(prop::bg_opacity, gfx::transparent);
-    gfx::create<gfx::Object>(bar)->set_size(full, full).set_background(gfx::white, gfx::transparent);
+    gfx::create<gfx::Object>(bar)
+        ->set_size(full, full)
+        .set_background(gfx::white, gfx::transparent);
 }
 
 void light_element(SummaryView* view, size_t index) {

@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr WidgetClassData theme_picker_class_data{
-    .input_callback = widget_hook<&ThemePicker::handle_input>};
+constexpr WidgetClassData theme_picker_class_data{.input_callback =
+                                                      widget_hook<&ThemePicker::handle_input>};
 constexpr gfx::Class theme_picker_lvgl_class =
     content_class("widget-theme-picker", &theme_picker_class_data);
 constexpr gfx::Class theme_picker_arrow_lvgl_class = text_class("theme-picker-arrow");

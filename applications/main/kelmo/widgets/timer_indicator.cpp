@@ -64,8 +64,9 @@ void timer_indicator_set_progress(TimerIndicator* indicator, float progress) {
         return;
     }
     const TimerIndicatorProgressConfig& config = indicator->current_preset.progress_config;
-    const float offset = static_cast<float>(config.start_offset_px) +
-                         static_cast<float>(config.end_offset_px - config.start_offset_px) * progress;
+    const float offset =
+        static_cast<float>(config.start_offset_px) +
+        static_cast<float>(config.end_offset_px - config.start_offset_px) * progress;
     if (config.direction == TimerIndicatorProgressDirectionHorizontal) {
         anim_player_set_offset(indicator->progress_anim, offset, 0);
     } else {
