@@ -20,4 +20,7 @@ void select(Context* context);
 /// The fewest bytes that were ever unused on the context's stack.
 size_t stack_watermark(const Context* context);
 
+/// The bytes of the running context's stack that lie below the caller.
+size_t stack_left();
+
 } // namespace platform::context

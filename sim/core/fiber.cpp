@@ -152,4 +152,8 @@ size_t stack_watermark(const Context* context) {
     return context->nominal_size * untouched / resident.size() / 4 * 4;
 }
 
+size_t stack_left() {
+    return static_cast<std::byte*>(__builtin_frame_address(0)) - sim::fiber::running->bottom;
+}
+
 } // namespace platform::context
