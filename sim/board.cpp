@@ -19,6 +19,7 @@
 #include "sim/mcu/rng.h"
 #include "sim/mcu/rtc.h"
 #include "sim/mcu/sai.h"
+#include "sim/mcu/script_ram.h"
 #include "sim/mcu/sdmmc.h"
 #include "sim/mcu/spi.h"
 #include "sim/mcu/usart.h"
@@ -40,6 +41,7 @@ void sim::build_board() {
     add_rtc();
     add_rng();
     add_sai();
+    add_script_ram();
     usb_core::add_to_board();
 
     usb_cable::add_to_board();

@@ -48,6 +48,11 @@ std::optional<JsAppManifestInfo> js_app_manifest_load_from_file(const std::strin
 /// Nothing unless the folder has a valid manifest, is named after its id and has the entry module.
 std::optional<JsAppInfo> js_app_load_from_directory(const std::string& dir_path);
 
+/// Answers whether to go on.
+using JsAppVisitor = std::function<bool(const JsAppInfo& info)>;
+/// Visits the apps whose folders lie directly in `path`.
+void js_app_list_directory(const char* path, const JsAppVisitor& visit);
+
 enum JsAppRegistryAppUninstallResult : uint8_t {
     JsAppRegistryAppUninstallResultOk,
     JsAppRegistryAppUninstallResultNotFound,

@@ -28,7 +28,7 @@ Header* unlink(void* block) {
 
 struct ScriptRam : sim::Part {
     void on_stop(bool) override { platform::script_ram::clear(); }
-    void describe(sim::Report& report) const override { report.set("script_ram", bytes_used); }
+    void describe(sim::Report& report) const override { report.add("script_ram", bytes_used); }
 };
 
 } // namespace

@@ -20,9 +20,7 @@ enum JsAppLauncherStatus : uint8_t {
     JsAppLauncherStatusTimeout,
     JsAppLauncherStatusNotRunning,
     JsAppLauncherStatusInvalidAppId,
-    JsAppLauncherStatusAborted,     ///< The launcher was ending.
     JsAppLauncherStatusLowPriority, ///< The foreground app must not be disturbed.
-    JsAppLauncherStatusError,
 };
 
 /// `argument` is the app id, with a "+" behind it for Resume.
@@ -31,7 +29,8 @@ int32_t js_app_launcher_app(void* argument);
 /// Asks the desktop for the launcher and returns; the app is only looked at when that starts.
 JsAppLauncherStatus js_app_launcher_start(const char* app_id, JsAppLauncherStartMode mode);
 
-// These two wait 50 ms for a launcher to be there, and then for its answer.
+// These two wait up to 50 ms for a launcher to be there. One that has been told to stop counts as
+// NotRunning, although it may take a moment to end its script.
 
 JsAppLauncherStatus js_app_launcher_stop(JsAppLauncherStopMode mode);
 JsAppLauncherStatus js_app_launcher_get_running_app_id(std::string* app_id);

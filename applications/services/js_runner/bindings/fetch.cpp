@@ -1,0 +1,151 @@
+/// `fetch`. Each request runs on a thread of its own, which hands what it receives to the app's.
+#include "applications/services/js_runner/bindings/fetch_i.h"
+
+#include "lib/http/http_response.h"
+
+namespace {
+
+constexpr size_t kStackSize = 10240;
+constexpr char kClosed[] = "Connection closed unexpectedly";
+
+// What the requests of an app may take of the system's heap together, and what each one is
+// reckoned at. Its text is held by the request, by the client and, if it is local, by the server.
+constexpr size_t kHeapAllowance = 512 * 1024;
+constexpr size_t kRequestCost = 24 * 1024;
+constexpr size_t kTlsCost = 48 * 1024;
+constexpr size_t kCopiesOfText = 3;
+
+size_t cost_of(const FetchRequest& request) {
+    size_t text = request.url.size() + request.body.size();
+    for (const std::string& line : request.headers) text += line.size();
+    return kRequestCost + kCopiesOfText * text + (request.url.starts_with("http:") ? 0 : kTlsCost);
+}
+
+/// One request, until its thread has ended.
+struct JsFetch {
+    FetchRequest request;
+    std::optional<js::Promise> promise; ///< Until there is a response or an error.
+    JsBody::Ptr body;                   ///< From the response on.
+    const FetchPtr client{fetch_alloc()};
+    std::optional<vesk::Thread> thread;
+
+    void fail(const char* error) {
+        if (const auto pending = std::exchange(promise, std::nullopt)) pending->reject(error);
+        if (body) body->end(error);
+    }
+};
+
+class JsFetches : public JsBinding {
+public:
+    explicit JsFetches(JsRunnerApp& app) : app_{app} {
+        js_setup_request();
+        js::global().define("fetch", js::bound<&JsFetches::fetch>(this));
+    }
+
+    bool is_busy() const override { return !fetches_.empty(); }
+
+    void abort() override {
+        for (JsFetch& fetch : fetches_) fetch_stop(fetch.client.get());
+    }
+
+private:
+    js::Value fetch(const js::Call& call) {
+        if (call.count() == 0) {
+            return js::Promise::rejected("At least 1 argument required, but only 0 passed");
+        }
+        const js::Value source = js_request_alloc(nullptr, call[0], call[1]);
+        if (source.is_exception()) return js::Promise::rejected(js::take_exception());
+
+        // Reading a request can run script code, and that can begin to read another.
+        if (std::exchange(is_reading_request_, true)) return js::Promise::rejected(kJsOutOfMemory);
+        FetchRequest request;
+        const auto refusal = js_request_read(source, kHeapAllowance / kCopiesOfText, request);
+        is_reading_request_ = false;
+        if (refusal) return js::Promise::rejected(std::string_view{*refusal});
+
+        size_t cost = cost_of(request);
+        for (const JsFetch& other : fetches_) cost += cost_of(other.request);
+        if (cost > kHeapAllowance) return js::Promise::rejected(kJsOutOfMemory);
+
+        const js::Promise promise;
+        if (!promise.value().is_exception()) start(std::move(request), promise);
+        return promise.value();
+    }
+
+    void start(FetchRequest request, const js::Promise& promise) {
+        JsFetch& fetch = fetches_.emplace_back();
+        fetch.request = std::move(request);
+        fetch.promise = promise;
+        fetch.thread.emplace("Fetch", kStackSize, [this, &fetch] { transfer(fetch); }).start();
+    }
+
+    /// On the request's thread, which stalls while the app's is behind.
+    void transfer(JsFetch& fetch) {
+        const auto relay_to = [this, &fetch](void (JsFetches::*handler)(JsFetch&, const std::string&)) {
+            return [this, &fetch, handler](std::string_view data) {
+                event_queue_.post([this, &fetch, handler, copy = std::string{data}] {
+                    (this->*handler)(fetch, copy);
+                    app_.after_callback();
+                });
+            };
+        };
+        Fetch* const client = fetch.client.get();
+        fetch_set_header_callback(client, relay_to(&JsFetches::on_head));
+        fetch_set_rx_data_callback(client, relay_to(&JsFetches::on_data));
+        fetch_set_error_callback(client, relay_to(&JsFetches::on_error));
+        const bool is_complete = fetch_run(client, &fetch.request) == FetchStatusOk;
+        relay_to(&JsFetches::on_exit)(is_complete ? "" : kClosed);
+    }
+
+    void on_head(JsFetch& fetch, const std::string& head) {
+        const std::optional<js::Promise> promise = std::exchange(fetch.promise, std::nullopt);
+        if (!promise) return VESK_LOG_E(kJsFetchTag, "Unexpected headers");
+
+        const std::optional<HttpResponse> parsed = http_response_parse(head);
+        if (!parsed) VESK_LOG_E(kJsFetchTag, "Failed to parse response");
+        const HttpResponse response = parsed.value_or(HttpResponse{});
+        HttpHeaders headers;
+        if (!http_headers_parse(&headers, response.headers)) headers.clear();
+
+        fetch.body = std::allocate_shared<JsBody>(js::Allocator<JsBody>{}, fetch.client.get());
+        promise->resolve(js_response_alloc(
+            response_prototype_, {response.status, response.status_text, fetch.request.url,
+                                  js_headers_alloc(headers_prototype_, headers), fetch.body}));
+    }
+
+    void on_data(JsFetch& fetch, const std::string& data) {
+        if (!fetch.body || !fetch.body->is_wanted(fetch.body.use_count() > 1)) return;
+        // The script must also have room for the text or array that it will make of all this.
+        if (app_.engine().has_room(fetch.body->unread_size() + 2 * data.size())) {
+            return fetch.body->append(data);
+        }
+        fetch_stop(fetch.client.get());
+        fetch.body->drop_data();
+        fetch.fail(kJsOutOfMemory);
+    }
+
+    void on_error(JsFetch& fetch, const std::string& text) { fetch.fail(text.c_str()); }
+
+    void on_exit(JsFetch& fetch, const std::string& error) {
+        if (fetch.body) {
+            fetch.body->forget_client();
+            fetch.body->end(error.empty() ? nullptr : error.c_str());
+        } else {
+            fetch.fail(kClosed);
+        }
+        fetches_.remove_if([&fetch](const JsFetch& other) { return &other == &fetch; });
+    }
+
+    JsRunnerApp& app_;
+    const js::Value headers_prototype_ = js_setup_headers();
+    const js::Value response_prototype_ = js_setup_response();
+    vesk::CallQueue event_queue_{app_.loop(), 32};
+    std::list<JsFetch> fetches_;
+    bool is_reading_request_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<JsBinding> js_setup_fetch(JsRunnerApp& app) {
+    return std::make_unique<JsFetches>(app);
+}

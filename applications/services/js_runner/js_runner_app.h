@@ -1,0 +1,86 @@
+/// A context, as its thread and the bindings see it. Only that thread may use it, except where
+/// noted.
+#pragma once
+
+#include "applications/services/js_runner/js_runner.h"
+#include "lib/js_engine/engine.h"
+
+#include <atomic>
+
+struct Time;
+
+/// A group of globals that has state outside the engine.
+class JsBinding : vesk::Pinned {
+public:
+    virtual ~JsBinding() = default;
+
+    /// Whether it may yet call into the script, which keeps the run from finishing.
+    virtual bool is_busy() const { return false; }
+    /// Ends what makes it busy, at once or soon. May be called again meanwhile.
+    virtual void abort() {}
+};
+
+class JsRunnerApp final : js::Host, vesk::Pinned {
+public:
+    JsRunnerApp(const vesk::PubSub<JsRunnerFatal>& fatal_events, std::string app_id,
+                size_t heap_size, JsRunnerConsoleOutCallback console);
+
+    // Both start a run on the loop's next turn, unless they answer an error.
+
+    JsRunnerError run_file(const char* path, JsRunnerEventCallback on_event);
+    JsRunnerError run_snippet(const char* code, bool print_result, JsRunnerEventCallback on_event);
+
+    // Any thread may use these three.
+
+    void request_abort();
+    void clear_abort() { should_terminate_ = false; }
+    bool wait_until_idle(VeskWait timeout);
+
+    /// The end of every call from the loop into the script: runs its promise jobs, and only then
+    /// sees whether it has finished.
+    void after_callback();
+    /// Takes the pending exception and gives its text.
+    std::optional<std::string> take_exception_text();
+    void log_exception(const char* tag, const char* message);
+
+    void print(JsRunnerConsoleSeverity severity, std::string_view text,
+               JsRunnerConsoleSeparator separator = JsRunnerConsoleSeparatorNewline) const;
+
+    bool should_stop() const override { return should_terminate_; }
+    const std::string& id() const { return app_id_; }
+    js::Engine& engine() { return engine_; }
+    vesk::EventLoop& loop() { return event_loop_; }
+
+private:
+    std::optional<js::String> read_module(const std::string& name) override;
+    int64_t current_time_ms() override;
+    int utc_offset_minutes(int64_t unix_seconds) override;
+    void on_out_of_memory() override;
+
+    void begin_run(JsRunnerEventCallback on_event, std::function<void()> evaluate);
+    void evaluate_module(js::String source, const std::string& name);
+    void evaluate_snippet(const js::Value& script, bool print_result);
+    void print_exception();
+    void check_top_level();
+    void run_jobs();
+    void finish(JsRunnerError error);
+
+    const vesk::PubSub<JsRunnerFatal>& fatal_events_;
+    const std::string app_id_;
+    const JsRunnerConsoleOutCallback console_;
+    const vesk::Record<Time> time_{"time"};
+    std::atomic<bool> should_terminate_ = false;
+    vesk::EventFlag is_idle_;
+
+    js::Engine engine_{*this};
+    vesk::EventLoop event_loop_;
+    std::vector<std::unique_ptr<JsBinding>> bindings_;
+
+    JsRunnerEventCallback on_event_;
+    /// From the end of a run's top-level code and first jobs until it finishes.
+    bool script_evaluation_done_ = false;
+    /// Where imports come from; only until then.
+    std::optional<std::string> root_path_;
+    /// The promise of a module, which may fail after an `await`.
+    js::Value top_level_;
+};
