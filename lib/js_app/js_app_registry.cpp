@@ -8,8 +8,7 @@ namespace {
 
 constexpr char TAG[] = "JsAppRegistry";
 
-constexpr char kDefaultFrontIcon[] =
-    "/ext/apps_assets/shared/images/unknown_app_front_8x8.image";
+constexpr char kDefaultFrontIcon[] = "/ext/apps_assets/shared/images/unknown_app_front_8x8.image";
 constexpr char kDefaultBackIcon[] = "/ext/apps_assets/shared/images/unknown_app_back_11x11.image";
 
 } // namespace

@@ -102,9 +102,10 @@ private:
     }
 
     SettingProviderSetting describe(const Node& node, const JsAppSettingsColorData& data) {
-        return place(node, sizeof(Color),
-                     stored_as_text<Color, js_app_settings_color_format,
-                                    js_app_settings_color_parse>(data.default_value));
+        return place(
+            node, sizeof(Color),
+            stored_as_text<Color, js_app_settings_color_format, js_app_settings_color_parse>(
+                data.default_value));
     }
 
     SettingProviderSetting describe(const Node& node, const JsAppSettingsTimeData& data) {
@@ -153,8 +154,8 @@ JsAppSettingsStorageStatus read_schema(Storage* storage, const char* path, JsApp
 
 struct JsAppSettingsStorage : vesk::Pinned {
     JsAppSettingsStorage(JsAppSettings schema, const std::string& path)
-        : settings{std::move(schema)},
-          provider{setting_provider_alloc(path.c_str(), settings.version)} {
+        : settings{std::move(schema)}, provider{
+                                           setting_provider_alloc(path.c_str(), settings.version)} {
         for (const Layout::Slot& slot : layout.slots) {
             fields.push_back({*slot.node, &values[slot.offset / sizeof(uint64_t)]});
         }

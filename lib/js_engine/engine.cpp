@@ -44,7 +44,9 @@ void* engine_resize(JSMallocState* state, void* block, size_t size) {
 }
 
 constexpr JSMallocFunctions kAllocator{
-    [](JSMallocState* state, size_t size) { return engine_resize(state, nullptr, size ? size : 1); },
+    [](JSMallocState* state, size_t size) {
+        return engine_resize(state, nullptr, size ? size : 1);
+    },
     [](JSMallocState* state, void* block) { engine_resize(state, block, 0); },
     engine_resize,
     script_ram::size_of,
@@ -123,7 +125,8 @@ void register_native_class() {
 
 void prepare_globals() {
     JSContext* const context = engine->context;
-    for (const char* name : {"Reflect", "escape", "unescape", "InternalError", "FinalizationRegistry"}) {
+    for (const char* name :
+         {"Reflect", "escape", "unescape", "InternalError", "FinalizationRegistry"}) {
         const JSAtom atom = JS_NewAtom(context, name);
         JS_DeleteProperty(context, Raw::borrow(global()), atom, 0);
         JS_FreeAtom(context, atom);

@@ -4,8 +4,7 @@
 #include "lib/storage/scoped_file.h"
 #include "lib/toolbox/path.h"
 #include "lib/toolbox/tar_archive.h"
-
-#include <cstdlib>
+#include "vesk_hal/random.h"
 
 namespace {
 
@@ -82,8 +81,8 @@ JsAppInstallerStageResult JsAppInstaller::stage() {
     if (!web_server_is_api_version_compatible(app->manifest.api_version)) {
         return {JsAppInstallerErrorApiVersion};
     }
-    // The key only pairs two requests; it is no credential.
-    while (staged_install_key_ == 0) staged_install_key_ = std::rand();
+    // The key only pairs two requests. It has 31 bits, for clients that keep it in an `int`.
+    while (staged_install_key_ == 0) staged_install_key_ = vesk_hal_random_get() >> 1;
     return {JsAppInstallerErrorNone, staged_install_key_, app,
             js_app_registry_get_app(app->manifest.id)};
 }

@@ -25,7 +25,10 @@ enum JsRunnerError : uint8_t {
     JsRunnerErrorTimeout,
 };
 
-enum JsRunnerEventType : uint8_t { JsRunnerEventTypeScriptStarted, JsRunnerEventTypeScriptFinished };
+enum JsRunnerEventType : uint8_t {
+    JsRunnerEventTypeScriptStarted,
+    JsRunnerEventTypeScriptFinished
+};
 
 /// A run ends with exactly one ScriptFinished. It has an error only if the script never started.
 struct JsRunnerEvent {

@@ -1,6 +1,7 @@
 #include "applications/services/supervisor/supervisor.h"
 
 #include "applications/services/intercom/intercom.h"
+#include "applications/services/js_runner/js_runner.h"
 #include "applications/services/log_storage/log_storage.h"
 #include "applications/services/matter/matter.h"
 #include "applications/services/power/power.h"
@@ -31,6 +32,7 @@ private:
     void start_countdown();
     void tick_to_die();
     void supervisor_handle_intercom_status(IntercomStatus status);
+    void supervisor_handle_js_fatal(JsRunnerFatal code);
     void check_card();
     void on_ok_pressed();
     void supervisor_format_partition(const char* path);
@@ -48,11 +50,13 @@ private:
     const vesk::Record<Storage> storage_{"storage"};
     const vesk::Record<Intercom> intercom_{"intercom"};
     const vesk::Record<Matter> matter_{"matter"};
+    const vesk::Record<JsRunner> js_runner_{RECORD_JS_RUNNER};
     // The GUI thread holds the lock that this thread needs, so it must not wait for room.
     WarningScreen screen_{[this] { calls_.post([this] { on_ok_pressed(); }, 0); }};
 
     vesk::Subscription power_events_;
     vesk::Subscription matter_events_;
+    vesk::Subscription js_events_;
     vesk::Subscription link_status_;
 };
 
@@ -67,6 +71,10 @@ Supervisor::Supervisor() {
     matter_events_ =
         vesk::subscribe<MatterEvent>(matter_get_pubsub(matter_.get()), [this](MatterEvent event) {
             if (event.type == MatterEventTypeWillReboot) calls_.post([this] { on_will_reboot(); });
+        });
+    js_events_ = vesk::subscribe<JsRunnerFatal>(
+        js_runner_get_fatal_pubsub(js_runner_.get()), [this](JsRunnerFatal code) {
+            calls_.post([=, this] { supervisor_handle_js_fatal(code); });
         });
     link_status_ = vesk::observe<IntercomStatus>(
         intercom_get_state(intercom_.get()), [this](IntercomStatus status) {
@@ -138,6 +146,12 @@ void Supervisor::supervisor_handle_intercom_status(IntercomStatus status) {
     } else {
         restart_or_warn(SupervisorWarningTypeIntercomError);
     }
+}
+
+void Supervisor::supervisor_handle_js_fatal(JsRunnerFatal code) {
+    VESK_LOG_E(TAG, "JS fatal event received with code %d", code);
+    restart_or_warn(code == JsRunnerFatalOutOfMemory ? SupervisorWarningTypeJsOutOfMemory
+                                                     : SupervisorWarningTypeJsError);
 }
 
 void Supervisor::check_card() {

@@ -1,5 +1,6 @@
 #include "applications/services/supervisor/supervisor.h"
 
+#include "applications/services/js_runner/js_runner.h"
 #include "applications/services/light_sensor/light_sensor.h"
 #include "applications/services/low_power/low_power.h"
 #include "applications/services/matter/matter.h"
@@ -15,6 +16,7 @@ void start_supervisor() {
     test::start_service(light_sensor_srv, "light_sensor");
     test::start_service(low_power_srv, "low_power");
     test::start_service(matter_srv, "matter");
+    test::start_service(js_runner_srv, "js_runner");
     test::start_service(supervisor_start, "supervisor");
     vesk_delay_ms(500);
 }

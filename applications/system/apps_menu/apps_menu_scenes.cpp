@@ -23,8 +23,8 @@ public:
 
         front_card_ = anim_title_card_alloc(front_window());
         anim_title_card_set_title(front_card_, kTitle);
-        anim_title_card_set_icon(front_card_,
-                                 "/ext/apps_assets/apps_menu/animations/apps_menu_front_13x13.anim");
+        anim_title_card_set_icon(
+            front_card_, "/ext/apps_assets/apps_menu/animations/apps_menu_front_13x13.anim");
         const bool is_return = std::exchange(app.is_not_first_enter, true);
         anim_title_card_run_icon_anim(front_card_, is_return ? "steady" : "enter");
 

@@ -24,8 +24,10 @@ struct JsAppLauncherSceneStart : JsAppLauncherScene {
                             }));
 
         Menu* const menu = menu_alloc(back_window());
-        menu_add_item(menu, "Start", nullptr, "/ext/apps_assets/shared/images/start_11x11.image", 0);
-        menu_add_item(menu, "Setup", nullptr, "/ext/apps_assets/shared/images/setup_11x11.image", 1);
+        menu_add_item(menu, "Start", nullptr, "/ext/apps_assets/shared/images/start_11x11.image",
+                      0);
+        menu_add_item(menu, "Setup", nullptr, "/ext/apps_assets/shared/images/setup_11x11.image",
+                      1);
     }
 };
 

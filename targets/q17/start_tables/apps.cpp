@@ -1,5 +1,7 @@
 /// The apps that the loader can start.
 #include "applications/main/kelmo/kelmo.h"
+#include "applications/system/apps_menu/apps_menu.h"
+#include "applications/system/js_app_launcher/js_app_launcher.h"
 #include "applications/system/message/message.h"
 #include "applications/system/power_on/power_on.h"
 #include "applications/system/settings_menu/settings_menu.h"
@@ -19,6 +21,8 @@ constexpr Table kSystemApps{
     {power_on_app, "Power On", "power_on", 2048},
     {soft_off_app, "Software Power Off", "soft_off", 2048},
     {settings_app, "Settings menu", "settings_menu", 4096},
+    {apps_menu_app, "AppsMenu", "apps_menu", 2048},
+    {js_app_launcher_app, "JsAppLauncher", "js_app_launcher", 4096},
     {message_app, "Message", "message", 2048},
 };
 

@@ -9,6 +9,7 @@
 #include "applications/services/factory_reset/factory_reset_cli.h"
 #include "applications/services/font_registry/font_registry_cli.h"
 #include "applications/services/input/input_cli.h"
+#include "applications/services/js_runner/js_runner_cli.h"
 #include "applications/services/loader/loader_cli.h"
 #include "applications/services/log_storage/log_storage_cli.h"
 #include "applications/services/matter/matter_cli.h"
@@ -33,7 +34,7 @@ constexpr KorvelInternalCommandApplication kCommands[]{
     {cli_command_audio, "audio", 2048},
     {cli_command_display, "display", 2048},
     {cli_command_date, "date", 2048},
-    // js
+    {cli_command_js, "js", 8192},
     {crypto_backup_client_command, "crypto_backup", 4096},
     {cli_command_device_info, "device_info", 2048},
     {storage_command, "storage", 2048},

@@ -17,6 +17,8 @@
 #include "applications/services/gui/gui.h"
 #include "applications/services/input/input.h"
 #include "applications/services/intercom/intercom.h"
+#include "applications/services/js_app_installer/js_app_installer.h"
+#include "applications/services/js_runner/js_runner.h"
 #include "applications/services/kelmo_timer/kelmo_timer.h"
 #include "applications/services/light_sensor/light_sensor.h"
 #include "applications/services/loader/loader.h"
@@ -39,6 +41,7 @@
 #include "applications/services/usb_network/usb_network.h"
 #include "applications/services/web_server/web_server.h"
 #include "applications/services/wifi/wifi.h"
+#include "applications/system/apps_menu/apps_menu.h"
 #include "lib/ca_storage/ca_storage.h"
 #include "lib/korvel/korvel.h"
 #include "lib/tls_crypto/tls_crypto.h"
@@ -111,17 +114,17 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     {mqtt_http_proxy_srv, "MqttHttpProxySrv", "mqtt_http_proxy", 4096},
 
-    // js_runner
+    {js_runner_srv, "JsRunnerSrv", "js_runner", 2048},
 
     {updater_srv, "UpdaterSvc", "updater", 4096},
 
     {low_power_srv, "LowPowerSrv", "low_power", 1024},
 
-    // js_app_installer
+    {js_app_installer_app, "JsAppInstaller", "js_app_installer", 2048},
 };
 
 constexpr std::initializer_list<KorvelInternalOnStartHook> kHooks{
-    // apps_menu
+    {apps_menu_on_system_start, 2048},
 
     {device_info_on_system_start, 1024},
 

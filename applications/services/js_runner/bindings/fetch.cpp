@@ -81,7 +81,8 @@ private:
 
     /// On the request's thread, which stalls while the app's is behind.
     void transfer(JsFetch& fetch) {
-        const auto relay_to = [this, &fetch](void (JsFetches::*handler)(JsFetch&, const std::string&)) {
+        const auto relay_to = [this,
+                               &fetch](void (JsFetches::*handler)(JsFetch&, const std::string&)) {
             return [this, &fetch, handler](std::string_view data) {
                 event_queue_.post([this, &fetch, handler, copy = std::string{data}] {
                     (this->*handler)(fetch, copy);
@@ -94,7 +95,7 @@ private:
         fetch_set_rx_data_callback(client, relay_to(&JsFetches::on_data));
         fetch_set_error_callback(client, relay_to(&JsFetches::on_error));
         const bool is_complete = fetch_run(client, &fetch.request) == FetchStatusOk;
-        relay_to(&JsFetches::on_exit)(is_complete ? "" : kClosed);
+        relay_to (&JsFetches::on_exit)(is_complete ? "" : kClosed);
     }
 
     void on_head(JsFetch& fetch, const std::string& head) {

@@ -3,6 +3,8 @@
 
 #include "lib/toolbox/text.h"
 
+#include <mongoose.h>
+
 #include <algorithm>
 
 namespace {
@@ -15,6 +17,9 @@ constexpr std::string_view kMethods[]{"GET",  "POST",    "PUT",     "PATCH", "DE
                                       "HEAD", "OPTIONS", "CONNECT", "TRACE"};
 constexpr char kUrlCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
                                   "-._~:/?#[]@!$&'()*+,;=%";
+/// The device's shell would take the lines of a request for commands, under whatever name or
+/// address it was reached.
+constexpr uint16_t kShellPort = 23;
 
 struct RequestNative {};
 
@@ -87,7 +92,7 @@ private:
         }
         if (!make_room((*url).size())) return false;
         out_.url = *url;
-        return true;
+        return mg_url_port(out_.url.c_str()) != kShellPort || refuse("Invalid URL");
     }
 
     bool read_method() {
@@ -135,7 +140,8 @@ private:
             js::take_exception();
             return true;
         }
-        if (name.find_first_of("\r\n:") != name.npos || (*value).find_first_of("\r\n") != name.npos) {
+        if (name.find_first_of("\r\n:") != name.npos ||
+            (*value).find_first_of("\r\n") != name.npos) {
             return refuse("Invalid header");
         }
         if (contains_ignoring_case(name, kMarkerName)) {
