@@ -1,6 +1,7 @@
 #include "lib/fetch/fetch_loader.h"
 
 #include "applications/services/network/network_startup.h"
+#include "lib/fetch/fetch_cli.h"
 #include "lib/network/mongoose_loop.h"
 #include "tests/support/card.h"
 #include "tests/support/firmware_test.h"
@@ -100,11 +101,17 @@ FIRMWARE_TEST(FetchLoader, LeavesAClosedFileOrNone) {
     EXPECT_EQ(storage_read_file(downloader.storage, kPath, kBodySize), std::string(kBodySize, 'x'));
 }
 
-FIRMWARE_TEST(FetchLoader, AFullCardIsAnError) {
+FIRMWARE_TEST(FetchLoader, AFullCardIsAnErrorHereAndInTheCommand) {
     Downloader downloader;
     fill_card(downloader.storage, 2);
     EXPECT_EQ(downloader.start("/file").outcomes.get(), FetchStatusError);
     EXPECT_TRUE(contains(log(), "Failed to write to output file"));
+    EXPECT_FALSE(downloader.has_file());
+
+    clear_log();
+    std::string args = vesk::format("-o %s 127.0.0.1/file", kPath);
+    fetch_cli_command(nullptr, &args, nullptr);
+    EXPECT_TRUE(contains(log(), "Error: Failed to write to output file"));
     EXPECT_FALSE(downloader.has_file());
 }
 

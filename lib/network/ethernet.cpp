@@ -45,16 +45,16 @@ void network_ethernet_init(netif* interface, NetworkNetif which, uint16_t mtu) {
     interface->output = etharp_output;
 }
 
-void network_ethernet_input(netif* interface, std::span<const uint8_t> frame) {
+int network_ethernet_input(netif* interface, std::span<const uint8_t> frame) {
     if (frame.empty()) {
         VESK_LOG_W(TAG, "data_size == 0");
-        return;
+        return ERR_ARG;
     }
     const auto size = static_cast<uint16_t>(frame.size());
     pbuf* chain = pbuf_alloc(PBUF_RAW, size + ETH_PAD_SIZE, PBUF_POOL);
     if (!chain) {
         VESK_LOG_T(TAG, "pbuf_alloc() failed");
-        return;
+        return ERR_BUF;
     }
     err_t error = pbuf_take_at(chain, frame.data(), size, ETH_PAD_SIZE);
     if (error != ERR_OK) {
@@ -65,6 +65,7 @@ void network_ethernet_input(netif* interface, std::span<const uint8_t> frame) {
     if (error != ERR_OK) {
         pbuf_free(chain);
     }
+    return error;
 }
 
 uint16_t network_ethernet_frame_size(const pbuf* chain) {

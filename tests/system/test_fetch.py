@@ -1,5 +1,6 @@
 """The HTTP client and TLS, through the `fetch` command, against servers on the host."""
 
+import contextlib
 import random
 import re
 import ssl
@@ -125,6 +126,15 @@ def test_tls_carries_a_large_file_in_both_versions(online, authority):
             assert "Error" not in online.shell(f"fetch -o /ext/f {server.url}")
         assert server.requests[0].tls_version == name
         assert online.read("/ext/f") == body
+
+
+def test_several_handshakes_run_side_by_side(online, authority):
+    context = authority.server_context(client_ca=device_ca(online))
+    with HttpServer({"/": "welcome"}, context) as server, contextlib.ExitStack() as stack:
+        shells = [stack.enter_context(online.open_shell()) for _ in range(4)]
+        for shell in shells:
+            shell.send(f"fetch -a device {server.url}\r")
+        assert all(shell.finish().endswith("\nwelcome") for shell in shells)
 
 
 @pytest.mark.parametrize("version", [TLS_1_2, TLS_1_3])

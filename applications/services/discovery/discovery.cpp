@@ -55,7 +55,7 @@ private:
     template <class T>
     vesk::Subscription follow(VeskState* state, const char* complaint,
                               std::function<void(const T&)> handler);
-    void netif_up(NetworkNetif which);
+    void discovery_netif_up(NetworkNetif which);
     void rename(const char* device_name);
 
     NetworkThread network_;
@@ -95,16 +95,16 @@ Discovery::Discovery() {
     wifi_changes_ = follow<WifiInfo>(
         wifi_get_state(wifi.get()), "Wireless network state dropped", [this](const WifiInfo& info) {
             const bool is_new = std::exchange(wifi_state_, info.state) != info.state;
-            if (is_new && info.state == WifiStateConnected) netif_up(NetworkNetifWifi);
+            if (is_new && info.state == WifiStateConnected) discovery_netif_up(NetworkNetifWifi);
         });
     usb_changes_ =
         follow<UsbNetworkState>(usb_network_get_state(usb.get()), "USB network state dropped",
                                 [this](UsbNetworkState state) {
-                                    if (state == UsbNetworkStateUp) netif_up(NetworkNetifUsb);
+                                    if (state == UsbNetworkStateUp) discovery_netif_up(NetworkNetifUsb);
                                 });
 }
 
-void Discovery::netif_up(NetworkNetif which) {
+void Discovery::discovery_netif_up(NetworkNetif which) {
     const NetworkCoreLock lock;
     netif* const interface = network_find_netif(which);
     VESK_LOG_D(TAG, "Network up: netif '%.2s'", interface->name);

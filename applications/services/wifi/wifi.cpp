@@ -31,7 +31,7 @@ void wifi_print_connection_info(const WifiInfo& info) {
 Wifi::Wifi()
     : priority_queue_{event_loop, 1, [this](WifiRequestType type) { take_up_priority(type); }},
       response_queue_{event_loop, 4,
-                      [this](const WifiResponse& response) { process_response(response); }},
+                      [this](const WifiResponse& response) { wifi_process_response(response); }},
       event_queue_{event_loop, 4, [this](const DeviceNameInfo& device) {
                        wifi_net_set_hostname(&net_, dhcp_hostname(device.name));
                    }} {
@@ -78,24 +78,24 @@ void Wifi::take_up_next() {
                vesk_message_queue_peek(api_queue.handle(), &message, 0) == VeskStatusOk) {
         current_ = message;
     }
-    if (current_) process_request();
+    if (current_) wifi_process_request();
 }
 
 void Wifi::take_up_priority(WifiRequestType type) {
     if (current_) {
         response_queue_.reset();
-        complete(WifiStatusError);
+        wifi_api_unlock(WifiStatusError);
     }
     current_ = WifiMessage{.request_type = type};
-    process_request();
+    wifi_process_request();
 }
 
-void Wifi::process_request() {
+void Wifi::wifi_process_request() {
     const WifiStatus gate =
         wifi_state_check_request_type(state.get().state, current_->request_type);
     if (gate != WifiStatusOk) {
         log_failure(gate);
-        return complete(gate);
+        return wifi_api_unlock(gate);
     }
 
     const WifiCredentials& credentials = current_->connect_message.credentials;
@@ -119,11 +119,11 @@ void Wifi::process_request() {
         return send_request();
     case WifiRequestTypeForget:
         VESK_LOG_I(TAG, "Forgetting saved network");
-        return complete(wifi_settings_reset() ? WifiStatusOk : WifiStatusError);
+        return wifi_api_unlock(wifi_settings_reset() ? WifiStatusOk : WifiStatusError);
     case WifiRequestTypeDeinit:
         VESK_LOG_W(TAG, "Deinitializing due to error");
         take_down(WifiStateUnknown);
-        return complete(WifiStatusOk);
+        return wifi_api_unlock(WifiStatusOk);
     default: return send_request();
     }
 }
@@ -143,14 +143,14 @@ void Wifi::fail_request(WifiStatus status) {
     if (type == WifiRequestTypeConnect || type == WifiRequestTypeDisconnect) {
         take_down(WifiStateDisconnected);
     }
-    complete(status);
+    wifi_api_unlock(status);
 }
 
 void Wifi::log_failure(WifiStatus status) const {
     VESK_LOG_E(TAG, "Request type: %d failed with status: %d", current_->request_type, status);
 }
 
-void Wifi::complete(WifiStatus status) {
+void Wifi::wifi_api_unlock(WifiStatus status) {
     const WifiMessage message = *std::exchange(current_, {});
     if (message.reply) {
         api_queue.get(0);
@@ -162,7 +162,7 @@ void Wifi::complete(WifiStatus status) {
 
 // Responses and reports
 
-void Wifi::process_response(const WifiResponse& response) {
+void Wifi::wifi_process_response(const WifiResponse& response) {
     if (response.type() == WifiRequestTypeBackendInfo) {
         return process_report(response.backend_info());
     }
@@ -184,20 +184,20 @@ void Wifi::process_response(const WifiResponse& response) {
     case WifiRequestTypeConnect: return finish_connect();
     default: take_down(WifiStateDisconnected);
     }
-    complete(WifiStatusOk);
+    wifi_api_unlock(WifiStatusOk);
 }
 
 void Wifi::finish_connect() {
     if (!bring_up(current_->connect_message.ip_config)) {
         current_->request_type = WifiRequestTypeDisconnect;
         current_->verdict = WifiStatusConfigurationFailed;
-        return process_request();
+        return wifi_process_request();
     }
     if (!wifi_settings_save(current_->connect_message)) {
         VESK_LOG_E(TAG, "Failed to save the network");
     }
     wifi_print_connection_info(state.get());
-    complete(WifiStatusOk);
+    wifi_api_unlock(WifiStatusOk);
 }
 
 void Wifi::process_report(const WifiBackendInfo& report) {

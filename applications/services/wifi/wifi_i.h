@@ -43,13 +43,13 @@ private:
 
     void take_up_next();
     void take_up_priority(WifiRequestType type);
-    void process_request();
+    void wifi_process_request();
     void send_request();
     void fail_request(WifiStatus status);
     void log_failure(WifiStatus status) const;
-    void complete(WifiStatus status);
+    void wifi_api_unlock(WifiStatus status);
 
-    void process_response(const WifiResponse& response);
+    void wifi_process_response(const WifiResponse& response);
     void process_report(const WifiBackendInfo& report);
     void finish_connect();
     bool bring_up(const WifiIpConfig& ip_config);

@@ -39,8 +39,13 @@ err_t link_output(netif* interface, pbuf* chain) {
 }
 
 void receive_frame(const void* data, size_t size, void* interface) {
-    network_ethernet_input(static_cast<netif*>(interface),
-                           {static_cast<const uint8_t*>(data), size});
+    const int error = network_ethernet_input(static_cast<netif*>(interface),
+                                             {static_cast<const uint8_t*>(data), size});
+    if (error == ERR_BUF) {
+        VESK_LOG_E(TAG, "cannot receive frame, pbuf_alloc failed");
+    } else if (error != ERR_OK) {
+        VESK_LOG_W(TAG, "netif->input failed with error: %d", error);
+    }
 }
 
 err_t init_interface(netif* interface) {
