@@ -15,31 +15,38 @@ from wifi import save_network
 SERVICE_TYPE = "_http._tcp.local."
 # The TAP interface, the host's address and the device's.
 LINKS = [("usb0", "10.0.4.21", "10.0.4.20"), ("wlan0", "192.168.76.1", "192.168.76.33")]
+NAMES = [("KELMO Strip", "kelmostrip.local."), ("Desk #2", "desk2.local."), ("Hall", "hall.local.")]
 
 
 def test_a_real_client_finds_the_device_and_follows_a_rename(tmp_path):
     run_in_namespace([sys.executable, "-B", __file__], tmp_path)
 
 
-def wait_for_service(host_address, expected):
-    """Browses until a service matches (host name, addresses, port, TXT items)."""
-    names, seen = set(), []
-    client = zeroconf.Zeroconf([host_address], ip_version=zeroconf.IPVersion.V4Only)
-    zeroconf.ServiceBrowser(client, SERVICE_TYPE, [lambda name, **_: names.add(name)])
-    # The client runs in real time, so this cannot wait in virtual time.
-    deadline = time.monotonic() + REAL_TIMEOUT / 4
-    while expected not in seen:
-        assert time.monotonic() < deadline, seen
-        time.sleep(0.05)
-        infos = [client.get_service_info(SERVICE_TYPE, name) for name in list(names)]
-        seen = [(i.server, i.parsed_addresses(), i.port, i.properties) for i in infos if i]
-    client.close()
+class Browser:
+    """A client on one link."""
 
+    def __init__(self, host_address, device_address):
+        self.client = zeroconf.Zeroconf([host_address], ip_version=zeroconf.IPVersion.V4Only)
+        self._device_address = device_address
+        self._names = set()
+        zeroconf.ServiceBrowser(self.client, SERVICE_TYPE, [lambda name, **_: self._names.add(name)])
 
-def expect_on_both_links(host_name, device_name):
-    for _, host_address, address in LINKS:
+    def services(self):
+        infos = [self.client.get_service_info(SERVICE_TYPE, name) for name in list(self._names)]
+        return [(i.server, i.parsed_addresses(), i.port, i.properties) for i in infos if i]
+
+    def wait_for(self, device_name, host_name):
         items = {b"path": b"/", b"name": device_name.encode()}
-        wait_for_service(host_address, (f"{host_name}.local.", [address], 80, items))
+        # The client runs in real time, so this cannot wait in virtual time.
+        deadline = time.monotonic() + REAL_TIMEOUT / 4
+        while (seen := self.services()) != [(host_name, [self._device_address], 80, items)]:
+            assert time.monotonic() < deadline, seen
+            time.sleep(0.05)
+
+
+def rename(name):
+    request = urllib.request.Request("http://10.0.4.20/api/name", json.dumps({"name": name}).encode())
+    urllib.request.build_opener(urllib.request.ProxyHandler({})).open(request).close()
 
 
 def main():
@@ -56,12 +63,12 @@ def main():
         device.options += ["--usb-tap", "usb0", "--wifi-tap", "wlan0"]
         device.restart_simulator()
         device.wait_for_log("Connection success")
-        expect_on_both_links("kelmostrip", "KELMO Strip")
-
-        rename = urllib.request.Request("http://10.0.4.20/api/name",
-                                        json.dumps({"name": "Desk #2"}).encode())
-        urllib.request.build_opener(urllib.request.ProxyHandler({})).open(rename)
-        expect_on_both_links("desk2", "Desk #2")
+        for (_, *addresses), old, new in zip(LINKS, NAMES, NAMES[1:]):
+            browser = Browser(*addresses)
+            browser.wait_for(*old)
+            rename(new[0])
+            browser.wait_for(*new)
+            browser.client.close()
     finally:
         device.stop()
 

@@ -100,7 +100,8 @@ Discovery::Discovery() {
     usb_changes_ =
         follow<UsbNetworkState>(usb_network_get_state(usb.get()), "USB network state dropped",
                                 [this](UsbNetworkState state) {
-                                    if (state == UsbNetworkStateUp) discovery_netif_up(NetworkNetifUsb);
+                                    if (state == UsbNetworkStateUp)
+                                        discovery_netif_up(NetworkNetifUsb);
                                 });
 }
 
