@@ -1,5 +1,6 @@
 """The cloud link against a real broker: presence, linking, the proxy and the state stream."""
 
+import datetime
 import glob
 import json
 import re
@@ -216,6 +217,44 @@ def test_a_refused_login_keeps_the_link_but_refused_topics_end_it(linked, cloud,
         use_backend(linked, broker.url)
         linked.wait_for_log("Outdated or invalid credentials, resetting")
         assert account(linked) == {"linked": False}
+
+
+# The timer
+
+
+def stamped(device, path, key, **changes):
+    """What the API has under `path`, changed, and stamped with the device's time."""
+    now = datetime.datetime.fromisoformat(device.api("GET", "time").json["timestamp"]).timestamp()
+    return device.api("GET", path).json | changes | {key: int(now + 2) * 1000}
+
+
+def countdown(minutes):
+    settings = {"theme": "kelmo", "show_work_phase_only": False, "trigger_smart_home": False}
+    return {"type": "SIMPLE", "card_id": "00000000-0000-0000-0000-000000000000", "is_paused": True,
+            "time_left_ms": minutes * 60_000, "kelmo_strip_settings": settings}
+
+
+@pytest.mark.parametrize("path, key, first, second", [
+    ("kelmo/profiles/custom", "profile_timestamp_ms", {"title": "Call"}, {"title": "Lunch"}),
+    ("kelmo/snapshot", "snapshot_timestamp_ms", {"snapshot": countdown(5)}, {"snapshot": countdown(9)}),
+])
+def test_the_newer_side_wins_in_both_directions(linked, cloud, path, key, first, second):
+    from_cloud = stamped(linked, path, key, **first)
+    cloud.send(path, from_cloud)
+    cloud.settle()
+    linked.wait_until(lambda: linked.api("GET", path).json == from_cloud)
+
+    linked.advance(2000)
+    local = stamped(linked, path, key, **second)
+    linked.api("PUT", path, local)
+    cloud.receive_json(path, lambda body: body == local)
+
+    # A flood of stale copies and echoes changes nothing, and stops nobody.
+    for stale in [from_cloud, local] * 20:
+        cloud.send(path, stale, qos=0)
+    cloud.settle()
+    linked.advance(500)
+    assert linked.api("GET", path).json == local
 
 
 # The proxy
