@@ -140,7 +140,7 @@ class Cloud:
         inbox = self._inboxes[name]
         return [inbox.get() for _ in range(inbox.qsize())]
 
-    def send(self, name, payload=b"", reply_to=None, qos=1, **properties):
+    def send(self, name, payload=b"", reply_to=None, qos=1, retain=False, **properties):
         owner = f"devices/{self.serial}" if name.startswith("link/") else f"sessions/{self.session}"
         packed = Properties(PacketTypes.PUBLISH)
         if reply_to:
@@ -148,7 +148,7 @@ class Cloud:
         for key, value in properties.items():
             setattr(packed, key, value)
         payload = json.dumps(payload) if isinstance(payload, dict) else payload
-        self._client.publish(f"{owner}/down/v1/{name}", payload, qos, properties=packed)
+        self._client.publish(f"{owner}/down/v1/{name}", payload, qos, retain, packed)
 
     def wait_until_online(self):
         """The device announces itself once it has subscribed."""

@@ -133,9 +133,12 @@ def test_a_lost_broker_is_tried_ever_more_slowly_and_then_caught_up_with(linked,
     cloud.broker.start()
     cloud.connect()
     cloud.take_all("state")
+    profile = stamped(linked, "kelmo/profiles/kelmo", "profile_timestamp_ms", title="Edited meanwhile")
+    cloud.send("kelmo/profiles/kelmo", profile, retain=True)
     linked.wait_until(lambda: status(linked) == "connected", timeout_ms=70_000, step_ms=1000)
     assert cloud.receive_json("state") == {"name": "Renamed offline"}
     cloud.settle()
+    linked.wait_until(lambda: linked.api("GET", "kelmo/profiles/kelmo").json == profile)
 
     cloud.broker.kill()
     linked.wait_for_log(CLOSED, closes + 10, step_ms=200)
