@@ -27,9 +27,11 @@
 #include "applications/services/matter/matter.h"
 #include "applications/services/mqtt/mqtt.h"
 #include "applications/services/mqtt_http_proxy/mqtt_http_proxy.h"
+#include "applications/services/mqtt_streaming/mqtt_streaming.h"
 #include "applications/services/network/network_startup.h"
 #include "applications/services/power/power.h"
 #include "applications/services/sl_info/sl_info.h"
+#include "applications/services/state_publisher/state_publisher.h"
 #include "applications/services/status_bar/status_bar.h"
 #include "applications/services/status_lights/status_lights.h"
 #include "applications/services/storage/storage_service.h"
@@ -98,7 +100,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     {tls_crypto_srv, "TlsCryptoSrv", "tls_crypto", 3072},
 
-    // state_publisher
+    {state_publisher_srv, "StatePublisherSrv", "state_publisher", 16384},
 
     {kelmo_timer_srv, "KelmoTimer", "kelmo_timer", 2048},
 
@@ -110,7 +112,7 @@ constexpr std::initializer_list<KorvelInternalApplication> kServices{
 
     {matter_srv, "MatterSrv", "matter", 4096},
 
-    // mqtt_streaming
+    {mqtt_streaming_srv, "MqttStreamingSrv", "mqtt_streaming", 1536},
 
     {mqtt_http_proxy_srv, "MqttHttpProxySrv", "mqtt_http_proxy", 4096},
 

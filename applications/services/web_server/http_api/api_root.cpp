@@ -22,7 +22,7 @@ constexpr HttpHandler handlers_api_root[] = {
     {.uri = "audio", .group = &api_audio_handlers},
     {"input", HttpMethodPost, http_api_input_callback},
     // {.uri = "status", .group = &status_handlers},
-
+    {"status/ws", HttpMethodWebSocket, http_api_status_ws_callback},
     {.uri = "wifi", .group = &handlers_wifi},
     // {.uri = "update", .group = &api_update_handlers},
     {"screen", HttpMethodGet, http_api_streaming_single_frame_callback},
