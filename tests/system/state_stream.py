@@ -38,7 +38,7 @@ def members(state):
 
 def next_update(receive, name, where=lambda _: True):
     """Calls `receive` for messages until one holds such an update."""
-    for _ in range(200):
+    for _ in range(30):
         for found, value in members(receive()):
             if found == name and where(value):
                 return value
