@@ -11,6 +11,7 @@
 struct Audio;
 struct FrontDisplaySrv;
 struct Loader;
+struct Updater;
 
 enum KelmoAppRunMode : uint8_t {
     KelmoAppRunModeNormal,
@@ -93,6 +94,7 @@ struct KelmoApp : App {
     const KelmoAppRunMode run_mode;
     const KelmoAppGlobalPreset& global_preset;
     const vesk::Record<KelmoTimer> kelmo_timer{RECORD_KELMO_TIMER};
+    const vesk::Record<Updater> updater{"updater"};
     WidgetPtr<TransitionOverlay> transition_overlay;
     WidgetPtr<MirrorCard> timer_card;
     KelmoAppConfig config;

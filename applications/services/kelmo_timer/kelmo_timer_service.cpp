@@ -171,6 +171,7 @@ void KelmoTimer::publish_profile(KelmoTimerProfileId profile_id) {
 
 int32_t kelmo_timer_srv(void*) {
     const auto timer = std::make_unique<KelmoTimer>();
+    const vesk::Subscription cloud = kelmo_timer_cloud_init(*timer);
     const vesk::Subscription smart_home = kelmo_timer_smart_home_init(*timer);
     const vesk::Subscription status_lights = kelmo_timer_status_lights_init(*timer);
     timer->restore();

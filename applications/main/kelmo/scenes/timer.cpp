@@ -4,6 +4,7 @@
 #include "applications/main/kelmo/widgets/pause_overlay.h"
 #include "applications/main/kelmo/widgets/timer_indicator.h"
 #include "applications/main/kelmo/widgets/timer_label.h"
+#include "applications/services/updater/updater.h"
 
 #include <cinttypes>
 
@@ -71,6 +72,7 @@ private:
     void hide_label_for_a_while(bool enable_animation = true);
     void alternate_label();
 
+    const AutoupdatePause autoupdate_pause_{app.updater.get()};
     KelmoTimer* const timer_ = app.kelmo_timer.get();
     KelmoTheme theme_ = app.theme;
     KelmoTimerMode mode_ = KelmoTimerModeMax;

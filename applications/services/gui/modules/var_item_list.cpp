@@ -9,6 +9,12 @@ using gfx::State;
 
 namespace {
 
+/// A row is one line high and scrolls sideways, so a second line would never be seen.
+std::string on_one_line(std::string text) {
+    std::ranges::replace(text, '\n', ' ');
+    return text;
+}
+
 constexpr gfx::Coord kFaderWidth = 10;
 
 struct RowLook {
@@ -107,7 +113,7 @@ constexpr gfx::Class var_item_lvgl_class =
     row_class("var-item", widget_lvgl_class, &var_item_class_data);
 
 Row::Row(gfx::Object* parent, const char* text, VarItemRange range)
-    : VarItem{parent, var_item_lvgl_class}, label{create_text(label_box, text)},
+    : VarItem{parent, var_item_lvgl_class}, label{create_text(label_box, on_one_line(text))},
       editor{gfx::create<VarItemEditor>(this, std::move(range))} {
     set(prop::flex_cross_place, gfx::FlexAlign::Center);
     label_box->remove_styles(); // so that the label takes the row's colours
