@@ -27,10 +27,8 @@ namespace {
 using namespace test;
 
 constexpr KorvelInternalApplication kApps[] = {
-    {kelmo_app, "Kelmo", "kelmo", 4096},
-    {power_on_app, "Power On", "power_on", 2048},
-    {soft_off_app, "Off", "soft_off", 2048},
-    {settings_app, "Settings", "settings_menu", 4096},
+    {kelmo_app, "Kelmo", "kelmo", 4096},       {power_on_app, "Power On", "power_on", 2048},
+    {soft_off_app, "Off", "soft_off", 2048},   {settings_app, "Settings", "settings_menu", 4096},
     {message_app, "Message", "message", 2048},
 };
 
@@ -250,7 +248,8 @@ size_t play_at_random(std::minstd_rand& random, int steps) {
         } else if (dice < 95) {
             tap(kPositions[random() % std::size(kPositions)]);
         } else {
-            const MatterSwitchState state = random() % 2 ? MatterSwitchStateOn : MatterSwitchStateOff;
+            const MatterSwitchState state =
+                random() % 2 ? MatterSwitchStateOn : MatterSwitchStateOff;
             vesk_state_set(matter_get_switch_state(vesk::Record<Matter>{"matter"}.get()), &state);
         }
         vesk_delay_ms(kPausesMs[random() % std::size(kPausesMs)]);

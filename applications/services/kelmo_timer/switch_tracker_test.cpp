@@ -28,13 +28,13 @@ std::string play(std::string_view script) {
 
 TEST(SwitchTracker, TellsCommandsFromEchoes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"1", ""},          // the first value is only remembered
-        {"01N0F", "10"},    // commands need no answer
-        {"0N1F0", "nf"},    // echoes are no commands
-        {"1FN01", "fn"},    // a late echo stops nothing, and the last wish is sent after it
-        {"1FNF01", "f1"},   // one request at a time
-        {"F10", "f"},       // asked before the first value
-        {"1F.N0", "f0"},    // a lost request does not swallow a command
+        {"1", ""},        // the first value is only remembered
+        {"01N0F", "10"},  // commands need no answer
+        {"0N1F0", "nf"},  // echoes are no commands
+        {"1FN01", "fn"},  // a late echo stops nothing, and the last wish is sent after it
+        {"1FNF01", "f1"}, // one request at a time
+        {"F10", "f"},     // asked before the first value
+        {"1F.N0", "f0"},  // a lost request does not swallow a command
     };
     for (const auto& [script, expected] : cases) {
         EXPECT_EQ(play(script), expected) << script;
