@@ -1,4 +1,5 @@
 option(KELMO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
+option(KELMO_FUZZ "Instrument the firmware for libFuzzer; only fuzz_test can be linked" OFF)
 
 if(CMAKE_CROSSCOMPILING)
     set(KELMO_HOST OFF)
