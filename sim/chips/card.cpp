@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "sim/core/machine.h"
 #include "sim/core/options.h"
 #include "sim/core/panel.h"
+#include "sim/core/random.h"
 
 namespace sim {
 namespace {
@@ -71,7 +73,7 @@ Card::Card() {
     const std::vector<std::string> kinds{"emmc", "sd", "none"};
     kind_ = static_cast<Kind>(std::ranges::find(kinds, options().card) - kinds.begin());
     panel::add_choice("card", kinds, [this](size_t kind) { insert(static_cast<Kind>(kind)); });
-    panel::add_choice("card_fault", {"none", "crc", "stall", "slow", "stuck"},
+    panel::add_choice("card_fault", {"none", "crc", "stall", "slow", "stuck", "power_cut"},
                       [this](size_t fault) { fault_ = static_cast<Fault>(fault); });
     panel::add_switch("card_fault_after", 0, 1'000'000,
                       [this](int64_t count) { good_transfers_ = static_cast<unsigned>(count); });
@@ -223,6 +225,8 @@ Card::Response Card::start_blocks(State direction, uint32_t address, bool open_e
     ++transfers_;
     session_.outgoing_register.clear();
     session_.open_ended = open_ended;
+    session_.fault = Fault::None;
+    if (fault_ == Fault::PowerCut && direction != State::Receiving) return status_then(direction);
     session_.fault = good_transfers_ > 0 ? Fault::None : fault_;
     if (good_transfers_ > 0) --good_transfers_;
     return status_then(direction);
@@ -258,6 +262,13 @@ bool Card::send(std::span<uint8_t> bytes) {
 bool Card::receive(std::span<const uint8_t> bytes) {
     if (session_.state != State::Receiving) return false;
     if (!session_.open_ended) end_blocks();
+    if (session_.fault == Fault::PowerCut) {
+        // Each block is written whole or not at all.
+        const size_t blocks = random_word() % (bytes.size() / CardImage::kBlockSize + 1);
+        bytes = bytes.first(blocks * CardImage::kBlockSize);
+        fault_ = Fault::None;
+        machine::power_cut();
+    }
     return session_.fault == Fault::Stuck || image_.write(session_.offset, bytes);
 }
 

@@ -25,6 +25,7 @@ public:
         Stall, ///< The transfer takes a minute.
         Slow,  ///< Programming takes 100 ms.
         Stuck, ///< Programming never ends, and nothing is stored.
+        PowerCut, ///< The supply drops in the middle of the next write.
     };
 
     /// A short response has only word 0.

@@ -51,6 +51,7 @@ void fuzz::run_engine(const std::vector<std::string>& seeds, const std::string& 
                       const Parser& parse) {
     host.emplace();
     parser = &parse;
+    test::lift_time_limit();
     sim::add<AbortOnStop>();
 
     // Kept in the build folder, so that each run goes on from the last.

@@ -89,6 +89,8 @@ void capture(const uint8_t* data, size_t size, void*) {
     _exit(status);
 }
 
+sim::Timer time_limit{[] { finish(Stuck); }};
+
 /// Returns the wait status of a copy of this process that has run `action`.
 template <class Action>
 int in_child_process(const Action& action) {
@@ -150,7 +152,7 @@ class TestImage : public sim::machine::Image {
     sim::build_board();
     if (setup) setup();
 
-    sim::after(kVirtualTimeLimit, [] { finish(Stuck); });
+    time_limit.start(kVirtualTimeLimit);
     TestImage image;
     sim::machine::run(image);
     finish(Stopped);
@@ -178,6 +180,10 @@ void run_on_firmware(void (*setup)(), void (*body)()) {
     if (!exited_with(status, Passed))
         ADD_FAILURE() << explain(status) << " The log ends with:\n"
                       << captured.from(captured.size - std::min(captured.size, kTail)) << "\033[0m";
+}
+
+void lift_time_limit() {
+    time_limit.stop();
 }
 
 std::string log_until_stop(const std::function<void()>& action) {

@@ -37,6 +37,9 @@ namespace test {
 
 void run_on_firmware(void (*setup)(), void (*body)());
 
+/// Lets a test run for more than three virtual hours.
+void lift_time_limit();
+
 /// What `action` logs before it resets the device or powers it off; "(no stop)" if it returns.
 std::string log_until_stop(const std::function<void()>& action);
 
