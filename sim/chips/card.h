@@ -21,10 +21,10 @@ public:
     /// What goes wrong with block transfers.
     enum class Fault {
         None,
-        Crc,   ///< The data is corrupted on the wire.
-        Stall, ///< The transfer takes a minute.
-        Slow,  ///< Programming takes 100 ms.
-        Stuck, ///< Programming never ends, and nothing is stored.
+        Crc,      ///< The data is corrupted on the wire.
+        Stall,    ///< The transfer takes a minute.
+        Slow,     ///< Programming takes 100 ms.
+        Stuck,    ///< Programming never ends, and nothing is stored.
         PowerCut, ///< The supply drops in the middle of the next write.
     };
 

@@ -57,28 +57,29 @@ FIRMWARE_TEST(Fuzz, archives) {
     const size_t top_level = entries_in(storage, "/ext");
     const std::string tar = "tar -b 1 -c .ci/run cmake/firmware.map";
 
-    fuzz::exercise(
-        {fuzz::output_of(tar), fuzz::output_of(tar + " | gzip"),
-         std::string{"HSDS\x01\x0D\x06\x97\x58\xED", 10}},
-        fuzz::without_leaks([&](ByteView input) {
-            storage_write_file(storage, "/ext/fuzz/in", text_view(input));
-            const TarArchivePtr archive{tar_archive_alloc(storage)};
-            if (tar_archive_open(archive.get(), "/ext/fuzz/in", TarOpenModeReadAuto))
-                tar_archive_unpack_to(archive.get(), "/ext/fuzz/out");
-            vesk_check(storage_simply_remove_recursive(storage, "/ext/fuzz/out"));
-            vesk_check(entries_in(storage, "/ext/fuzz") == 1 && entries_in(storage, "/ext") == top_level,
-                       "Written outside the destination");
-        }));
+    fuzz::exercise({fuzz::output_of(tar), fuzz::output_of(tar + " | gzip"),
+                    std::string{"HSDS\x01\x0D\x06\x97\x58\xED", 10}},
+                   fuzz::without_leaks([&](ByteView input) {
+                       storage_write_file(storage, "/ext/fuzz/in", text_view(input));
+                       const TarArchivePtr archive{tar_archive_alloc(storage)};
+                       if (tar_archive_open(archive.get(), "/ext/fuzz/in", TarOpenModeReadAuto))
+                           tar_archive_unpack_to(archive.get(), "/ext/fuzz/out");
+                       vesk_check(storage_simply_remove_recursive(storage, "/ext/fuzz/out"));
+                       vesk_check(entries_in(storage, "/ext/fuzz") == 1 &&
+                                      entries_in(storage, "/ext") == top_level,
+                                  "Written outside the destination");
+                   }));
 }
 
 FIRMWARE_TEST(Fuzz, animations) {
-    fuzz::exercise({shared_asset("animations/spinner_front_8x8.anim"),
-                    shared_asset("animations/start_menu_31x16.anim"),
-                    fuzz::card_file("/ext/apps_assets/settings/animations/settings_front_13x13.anim")},
-                   fuzz::without_leaks([](ByteView input) {
-                       play(input, AnimFileOptionNone);
-                       play(input, AnimFileOptionIntermediateInternalBuffer);
-                   }));
+    fuzz::exercise(
+        {shared_asset("animations/spinner_front_8x8.anim"),
+         shared_asset("animations/start_menu_31x16.anim"),
+         fuzz::card_file("/ext/apps_assets/settings/animations/settings_front_13x13.anim")},
+        fuzz::without_leaks([](ByteView input) {
+            play(input, AnimFileOptionNone);
+            play(input, AnimFileOptionIntermediateInternalBuffer);
+        }));
 }
 
 FIRMWARE_TEST(Fuzz, images) {
@@ -87,11 +88,13 @@ FIRMWARE_TEST(Fuzz, images) {
     for (const std::string mode : {"RGBA", "P", "1", "I"})
         seeds.push_back(fuzz::output_of(
             "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.radial_gradient(\"L\")"
-            ".resize((9, 7)).convert(\"" + mode + "\").save(sys.stdout.buffer, \"PNG\")'"));
+            ".resize((9, 7)).convert(\"" +
+            mode + "\").save(sys.stdout.buffer, \"PNG\")'"));
     fuzz::exercise(seeds, fuzz::without_leaks([](ByteView input) {
-        gfx::decode_image_size(input.first(std::min(input.size(), gfx::kImageHeaderSize)));
-        gfx::decode_image(input);
-    }));
+                       gfx::decode_image_size(
+                           input.first(std::min(input.size(), gfx::kImageHeaderSize)));
+                       gfx::decode_image(input);
+                   }));
 }
 
 FIRMWARE_TEST(Fuzz, fonts) {
@@ -105,7 +108,8 @@ FIRMWARE_TEST(Fuzz, fonts) {
                        std::vector<uint8_t> coverage;
                        for (const char32_t letter : U" AVTgo0~é‹∞\U0001F600") {
                            font->glyph_width(letter, 'V');
-                           if (const auto glyph = font->glyph(letter)) font->render(*glyph, coverage);
+                           if (const auto glyph = font->glyph(letter))
+                               font->render(*glyph, coverage);
                        }
                    }));
 }
@@ -118,7 +122,9 @@ FIRMWARE_TEST(Fuzz, xpm) {
                        if (!xpm_decode_header(xpm.get())) return;
                        // As its callers do, before the pixels are allocated.
                        const XpmHeaderData header = xpm_get_header_data(xpm.get());
-                       if (header.width > 160 || header.height > 80 || !xpm_decode_colors(xpm.get())) return;
+                       if (header.width > 160 || header.height > 80 ||
+                           !xpm_decode_colors(xpm.get()))
+                           return;
                        xpm_decode_pixels(xpm.get(), XpmPixelFormatBGRA8888);
                        xpm_decode_pixels(xpm.get(), XpmPixelFormatLA88);
                    }));

@@ -28,7 +28,8 @@ std::vector<std::string> files_in(const std::string& folder) {
 
 void exercise(const std::vector<std::string>& seeds, const Parser& parse) {
     const std::string findings = std::string{SOURCE_FOLDER "tests/fuzz/findings/"} +
-                                 testing::UnitTest::GetInstance()->current_test_info()->name() + '/';
+                                 testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                 '/';
     for (const std::string& input : seeds) parse(byte_view(input));
     for (const std::string& input : files_in(findings)) parse(byte_view(input));
 #ifdef KELMO_FUZZ
@@ -59,7 +60,8 @@ std::string card_file(const std::string& path) {
 
 std::string output_of(const std::string& command) {
     const std::string file = sim::state_path("seed");
-    EXPECT_EQ(std::system(("cd '" SOURCE_FOLDER "' && (" + command + ") > '" + file + "'").c_str()), 0);
+    EXPECT_EQ(std::system(("cd '" SOURCE_FOLDER "' && (" + command + ") > '" + file + "'").c_str()),
+              0);
     return host_file(file);
 }
 

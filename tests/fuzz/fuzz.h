@@ -1,7 +1,7 @@
 /// A fuzz target is a firmware test that starts what its parser needs and then calls `exercise`.
 ///
-/// An input that `./dev fuzz` finds is written to `findings/<test name>/`. Mend the fault and commit
-/// the file: from then on it is a regression case.
+/// An input that `./dev fuzz` finds is written to `findings/<test name>/`. Mend the fault and
+/// commit the file: from then on it is a regression case.
 #pragma once
 
 #include <string>

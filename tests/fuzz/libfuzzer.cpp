@@ -55,8 +55,8 @@ void fuzz::run_engine(const std::vector<std::string>& seeds, const std::string& 
     sim::add<AbortOnStop>();
 
     // Kept in the build folder, so that each run goes on from the last.
-    const std::string corpus =
-        sim::build_path("corpus") + '/' + std::filesystem::path{findings}.parent_path().filename().string();
+    const std::string corpus = sim::build_path("corpus") + '/' +
+                               std::filesystem::path{findings}.parent_path().filename().string();
     std::filesystem::create_directories(corpus);
     std::filesystem::create_directories(findings);
     for (size_t i = 0; i < seeds.size(); ++i)
@@ -64,9 +64,15 @@ void fuzz::run_engine(const std::vector<std::string>& seeds, const std::string& 
 
     const char* const seconds = std::getenv("KELMO_FUZZ_SECONDS");
     std::vector<std::string> words{
-        "fuzz",           corpus,           std::string{"-max_total_time="} + (seconds ? seconds : "30"),
-        "-max_len=16384", "-timeout=25",    "-artifact_prefix=" + findings,
-        "-verbosity=0",   "-handle_segv=0", "-print_final_stats=1",
+        "fuzz",
+        corpus,
+        std::string{"-max_total_time="} + (seconds ? seconds : "30"),
+        "-max_len=16384",
+        "-timeout=25",
+        "-artifact_prefix=" + findings,
+        "-verbosity=0",
+        "-handle_segv=0",
+        "-print_final_stats=1",
         "-detect_leaks=0",
     };
     std::vector<char*> arguments;

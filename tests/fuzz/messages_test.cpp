@@ -29,23 +29,27 @@ FIRMWARE_TEST(Fuzz, timer_json) {
     const std::string look = R"("kelmo_strip_settings":{"theme":"kelmo",)"
                              R"("show_work_phase_only":false,"trigger_smart_home":true})";
     fuzz::exercise(
-        {R"({"sort_order":0,"title":"Focus","id":)" + id + R"(,"timer_settings":)" + intervals + ',' +
-             look + R"(,"profile_timestamp_ms":1})",
+        {R"({"sort_order":0,"title":"Focus","id":)" + id + R"(,"timer_settings":)" + intervals +
+             ',' + look + R"(,"profile_timestamp_ms":1})",
          R"({"snapshot":{"type":"INTERVAL","card_id":)" + id +
              R"(,"is_paused":false,"time_left_ms":5,"current_interval":2,)"
              R"("current_interval_time_total_ms":1200000,"current_interval_time_left_ms":900000,)"
-             R"("interval_settings":)" + intervals + ',' + look + R"(},"snapshot_timestamp_ms":1})"},
+             R"("interval_settings":)" +
+             intervals + ',' + look + R"(},"snapshot_timestamp_ms":1})"},
         fuzz::without_leaks([](ByteView input) {
             check_round_trip<KelmoTimerProfile, kelmo_timer_profile_deserialize,
-                             kelmo_timer_profile_is_valid, kelmo_timer_profile_serialize>(text_view(input));
+                             kelmo_timer_profile_is_valid, kelmo_timer_profile_serialize>(
+                text_view(input));
             check_round_trip<KelmoTimerSnapshot, kelmo_timer_snapshot_deserialize,
-                             kelmo_timer_snapshot_is_valid, kelmo_timer_snapshot_serialize>(text_view(input));
+                             kelmo_timer_snapshot_is_valid, kelmo_timer_snapshot_serialize>(
+                text_view(input));
         }));
 }
 
 FIRMWARE_TEST(Fuzz, dhcp) {
     // 10.0.4.20/24, in network byte order.
     DhcpResponder server{{.domain = "usb", .max_lease_count = 3}, 0x1404000A, 0x00FFFFFF};
-    fuzz::exercise({dhcp_request({53, 1, 1, -1}), dhcp_request({53, 1, 3, 50, 4, 10, 0, 4, 21, -1})},
-                   fuzz::without_leaks([&](ByteView input) { server.answer(input); }));
+    fuzz::exercise(
+        {dhcp_request({53, 1, 1, -1}), dhcp_request({53, 1, 3, 50, 4, 10, 0, 4, 21, -1})},
+        fuzz::without_leaks([&](ByteView input) { server.answer(input); }));
 }

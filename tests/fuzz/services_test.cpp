@@ -1,13 +1,12 @@
 /// Input that goes all the way through running services.
-#include "applications/services/ble/ble.h"
 #include "applications/services/canvas/canvas.h"
 #include "applications/services/intercom/intercom_frame.h"
 #include "applications/services/light_sensor/light_sensor.h"
 #include "applications/services/low_power/low_power.h"
 #include "applications/services/matter/matter.h"
+#include "applications/services/matter/matter_frame.h"
 #include "applications/services/sl_info/sl_info.h"
 #include "applications/services/web_server/http_api/api_display_elements.h"
-#include "lib/tls_crypto/tls_crypto.h"
 #include "tests/fuzz/fuzz.h"
 #include "tests/support/apps.h"
 #include "tests/support/wifi.h"
@@ -49,29 +48,39 @@ FIRMWARE_TEST(Fuzz, draw_requests) {
     fuzz::exercise(seeds, [&](ByteView input) { draw_and_clear(canvas.get(), input); });
 }
 
-/// The first byte chooses the channel; the rest is a frame's data, and also a whole raw frame.
+/// The input is tried as a raw frame. Then its first byte chooses a channel, and the rest is sent
+/// there. A wrong size or type from the co-processor is a fatal check by design, so those are
+/// made right; the BLE and TLS channels, where most fields are checked in that way, are left out.
 FIRMWARE_TEST(Fuzz, link_frames) {
-    test::start_link();
-    test::start_wifi();
+    static constexpr struct {
+        IntercomChannelId id;
+        size_t fixed_size;
+    } kChannels[]{
+        {IntercomChannelIdInput, 0},    {IntercomChannelIdWifiControl, 1016},
+        {IntercomChannelIdWifiData, 0}, {IntercomChannelIdMatter, 538},
+        {IntercomChannelIdSlInfo, 0},
+    };
+    EXPECT_EQ(test::join_wifi(test::start_wifi()), WifiStatusOk);
     sl_info_on_system_start();
     test::start_service(input_srv, "input");
     test::start_service(matter_srv, "matter");
-    test::start_service(ble_srv, "ble");
-    test::start_service(tls_crypto_srv, "tls_crypto");
-    vesk_delay_ms(1000);
 
     std::vector<std::string> seeds;
-    for (char channel = 0; channel < IntercomChannelIdMax; ++channel)
-        for (const size_t size : {3, 14, 538}) seeds.push_back(channel + std::string(size, 1));
+    for (size_t channel = 0; channel < std::size(kChannels); ++channel)
+        for (const size_t size : {3, 64})
+            seeds.push_back(static_cast<char>(channel) + std::string(size, 1));
 
     fuzz::exercise(seeds, [](ByteView input) {
-        ByteReader reader{input};
-        const uint8_t channel = reader.u8() % IntercomChannelIdMax;
-        const ByteView data = reader.rest();
-
         IntercomFrame raw{};
-        ByteWriter{raw}.bytes(data.first(std::min(data.size(), raw.size())));
-        if (!intercom_frame_is_valid(raw)) intercom_frame_parse(raw);
-        test::send_from_coprocessor(channel, {data.begin(), data.end()});
+        ByteWriter{raw}.bytes(input.first(std::min(input.size(), raw.size())));
+        if (intercom_frame_is_valid(raw)) vesk_check(intercom_frame_parse(raw).data_size <= 1019);
+
+        ByteReader reader{input};
+        const auto& channel = kChannels[reader.u8() % std::size(kChannels)];
+        const ByteView rest = reader.rest();
+        std::vector<uint8_t> data{rest.begin(), rest.end()};
+        if (channel.fixed_size) data.resize(channel.fixed_size);
+        if (channel.id == IntercomChannelIdMatter) data[0] %= MatterIntercomFrameTypeMax;
+        test::send_from_coprocessor(channel.id, data);
     });
 }
