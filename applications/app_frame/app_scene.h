@@ -47,8 +47,12 @@ public:
     /// One widget in each window: `on_both(label_alloc)`. Takes the GUI lock itself.
     template <typename T>
     Both<T> on_both(T* (*alloc)(Widget* parent)) const {
+        return on_both(alloc, alloc);
+    }
+    template <typename T>
+    Both<T> on_both(T* (*front_alloc)(Widget* parent), T* (*back_alloc)(Widget* parent)) const {
         const GuiLock lock;
-        return {alloc(front_window()), alloc(back_window())};
+        return {front_alloc(front_window()), back_alloc(back_window())};
     }
 
     // Any thread may use these three; they never block and keep their order. What has not been

@@ -1,0 +1,131 @@
+#include "applications/settings/brightness_settings/brightness_settings.h"
+
+#include "applications/settings/settings_frame/light_signal.h"
+#include "applications/settings/settings_frame/settings_frame.h"
+
+namespace {
+
+constexpr StatusIcon kSunIcon{"/ext/apps_assets/brightness_settings/images/sun_front_8x8.image",
+                              "/ext/apps_assets/brightness_settings/images/sun_back_11x11.image"};
+
+/// In the order of the selector's choices.
+enum BrightnessMode : uint8_t { BrightnessModeManual, BrightnessModeAuto };
+
+struct BrightnessModel {
+    struct Choice {
+        BrightnessMode mode;
+        uint8_t level; ///< The manual setting, also in automatic mode.
+
+        bool operator==(const Choice&) const = default;
+    };
+
+    VeskState* state() const { return brightness_control_get_state(control.get()); }
+
+    Choice get() const {
+        const auto now = vesk::value_of<BrightnessControlState>(state());
+        const bool is_auto = now.mode == BrightnessControlBrightnessModeAuto;
+        return {is_auto ? BrightnessModeAuto : BrightnessModeManual, now.brightness_setting};
+    }
+
+    void set(Choice choice) const {
+        if (choice.mode == BrightnessModeAuto) {
+            brightness_control_set_auto_brightness(control.get());
+        } else {
+            brightness_control_set_manual_brightness(control.get(), choice.level);
+        }
+    }
+
+    std::string format() const {
+        const Choice choice = get();
+        return choice.mode == BrightnessModeAuto ? "Auto" : vesk::format("%hhu%%", choice.level);
+    }
+
+    vesk::Record<BrightnessControl> control{RECORD_BRIGHTNESS_CONTROL};
+};
+
+struct BrightnessSettings : SettingsFrame {
+    static constexpr char kAppId[] = "brightness_settings";
+    static SettingsAppDescriptor describe() {
+        return settings_row("Brightness", kSunIcon, BrightnessModel{}.format());
+    }
+
+    BrightnessSettings();
+
+    BrightnessModel model;
+};
+
+class SettingsSceneBrightness : public AppScene<BrightnessSettings> {
+public:
+    explicit SettingsSceneBrightness(BrightnessSettings& app) : AppScene{app} {
+        const GuiLock lock;
+        mode_item_ =
+            list_.add_selector("Mode", {"Manual", "Auto"}, shown_.mode, [this](int32_t mode) {
+                choose({static_cast<BrightnessMode>(mode), shown_.level});
+            });
+        level_item_ =
+            list_.add_spinbox("Level", "%", {0, 100, 5}, shown_.level, [this](int32_t level) {
+                choose({BrightnessModeManual, static_cast<uint8_t>(level)});
+            });
+        apply_filter();
+    }
+
+private:
+    void choose(BrightnessModel::Choice choice) {
+        shown_ = choice;
+        apply_filter();
+        app.model.set(choice);
+    }
+
+    void follow_service() {
+        const BrightnessModel::Choice choice = app.model.get();
+        if (choice == shown_) {
+            return;
+        }
+        shown_ = choice;
+
+        const GuiLock lock;
+        mode_item_.each(var_item_set_value, choice.mode);
+        level_item_.each(var_item_set_value, choice.level);
+        if (choice.mode == BrightnessModeAuto) {
+            move_to_mode_item(list_.front, mode_item_.front);
+            move_to_mode_item(list_.back, mode_item_.back);
+        }
+        apply_filter();
+    }
+
+    /// The level is about to vanish, perhaps from under the owner's hand.
+    static void move_to_mode_item(VarItemList* list, VarItem* mode_item) {
+        if (var_item_list_exit_edit_mode(list, false)) {
+            var_item_list_enter_edit_mode(list, mode_item);
+        } else {
+            var_item_focus(mode_item);
+        }
+    }
+
+    void apply_filter() {
+        level_item_.each(widget_set_visible, shown_.mode == BrightnessModeManual);
+    }
+
+    /// So that the brightness of the lights can be judged too.
+    LightSignal lights_{StatusLightsPresetStaticColor, kLightWhite};
+    vesk::Subscription changes_ = vesk::observe<BrightnessControlState>(
+        app.model.state(), deferred([this] { follow_service(); }));
+    BrightnessModel::Choice shown_ = app.model.get();
+    SettingsList list_{*this};
+    Both<VarItem> mode_item_;
+    Both<VarItem> level_item_;
+};
+
+constexpr Scene brightness_scene_main = make_scene<SettingsSceneBrightness>();
+constexpr SceneArray brightness_settings_scenes[] = {&brightness_scene_main};
+
+BrightnessSettings::BrightnessSettings()
+    : SettingsFrame{brightness_settings_scenes, "BRIGHTNESS", "SETTINGS"} {
+    next_scene(0);
+}
+
+} // namespace
+
+int32_t brightness_settings_entry(void* argument) {
+    return settings_entry<BrightnessSettings>(argument);
+}
