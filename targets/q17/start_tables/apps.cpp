@@ -1,5 +1,23 @@
 /// The apps that the loader can start.
+#include "applications/debug/anim_test/anim_test_app.h"
+#include "applications/debug/back_display_test/back_display_test_app.h"
+#include "applications/debug/dummy/dummy_app.h"
+#include "applications/debug/front_display_test/front_display_test_app.h"
+#include "applications/debug/gui_test/gui_test_app.h"
+#include "applications/debug/input_test/input_test_app.h"
+#include "applications/debug/light_sensor_test/light_sensor_test_app.h"
 #include "applications/main/kelmo/kelmo.h"
+#include "applications/settings/about/about.h"
+#include "applications/settings/account_settings/account_settings.h"
+#include "applications/settings/ble_settings/ble_settings.h"
+#include "applications/settings/brightness_settings/brightness_settings.h"
+#include "applications/settings/debug_app_list/debug_app_list.h"
+#include "applications/settings/firmware_settings/firmware_settings.h"
+#include "applications/settings/matter_settings/matter_settings.h"
+#include "applications/settings/sound_settings/sound_settings.h"
+#include "applications/settings/system_settings/system_settings.h"
+#include "applications/settings/time_settings/time_settings.h"
+#include "applications/settings/wifi_settings/wifi_settings.h"
 #include "applications/system/apps_menu/apps_menu.h"
 #include "applications/system/js_app_launcher/js_app_launcher.h"
 #include "applications/system/message/message.h"
@@ -27,9 +45,27 @@ constexpr Table kSystemApps{
 };
 
 constexpr Table kSettingsApps{
+    {ble_settings_entry, "Ble settings", "ble_settings", 4096},
+    {wifi_settings_entry, "Wifi settings", "wifi_settings", 4096},
+    {matter_settings_entry, "Matter settings", "matter_settings", 4096},
+    {account_settings_entry, "Account settings", "account_settings", 8192},
+    {sound_settings_entry, "Sound settings", "sound_settings", 4096},
+    {brightness_settings_entry, "Brightness settings", "brightness_settings", 4096},
+    {time_settings_entry, "Time settings", "time_settings", 4096},
+    {firmware_settings_entry, "Firmware Settings", "firmware_settings", 4096},
+    {system_settings_entry, "System Settings", "system_settings", 4096},
+    {about_entry, "About", "about", 4096},
+    {debug_app_list_entry, "Debug app list", "debug_app_list", 4096},
 };
 
 constexpr Table kDebugApps{
+    {anim_test_app, "AnimTest", "anim_test", 2048},
+    {input_test_app, "Input Test", "input_test", 2048},
+    {gui_test_app, "Gui Test", "gui_test", 4096},
+    {light_sensor_test_app, "LightSensorTest", "light_sensor_test", 2048},
+    {front_display_test_app, "FrontDisplayTest", "front_display_test", 2048},
+    {back_display_test, "BackDisplayTest", "back_display_test", 4096},
+    {dummy_app, "Dummy", "dummy", 2048},
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 /// The commands of the shell.
 #include "lib/korvel/commands.h"
 
+#include "applications/debug/storage_benchmark/storage_benchmark_cli.h"
 #include "applications/services/audio/audio_cli.h"
 #include "applications/services/brightness_control/brightness_control_cli.h"
 #include "applications/services/cli_commands_common/cli_commands_common.h"
@@ -53,7 +54,7 @@ constexpr KorvelInternalCommandApplication kCommands[]{
     {fetch_cli_command, "fetch", 8192},
     {cli_command_free_blocks, "free_blocks", 2048},
     {matter_cli_command, "matter", 2048},
-    // storage_benchmark
+    {storage_benchmark, "storage_benchmark", 4096},
     {loader_cli_command, "loader", 2048},
     {update_cli_command, "update", 2048},
     {cli_command_tls_crypto_test, "tls_crypto_test", 2048},
