@@ -4,6 +4,7 @@
 
 #include "applications/services/brightness_control/brightness_control.h"
 #include "applications/services/status_lights/status_lights.h"
+#include "lib/vesk/vesk.h"
 
 inline constexpr Color kLightWhite{0xFF, 0xFF, 0xFF, 0xFF};
 
