@@ -4,6 +4,7 @@
 
 #include "applications/services/gui/modules/classes.h"
 #include "applications/services/gui/modules/label.h"
+#include "lib/vesk/vesk.h"
 
 inline constexpr char kFontRegular5[] = SHARED_FONT("kelmo_regular_5");
 inline constexpr char kFontRegular7[] = SHARED_FONT("kelmo_regular_7");
