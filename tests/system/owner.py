@@ -63,10 +63,10 @@ class Owner:
         self.device.advance(300)
 
     def focus(self, text):
-        for _ in range(LONGEST_MENU):
+        for step in [1] * LONGEST_MENU + [-1] * 2:  # The options of a dialog do not wrap.
             if self.sees_focused(text):
                 return
-            self.turn(1)
+            self.turn(step)
         raise AssertionError(f"no row '{text}'")
 
     def choose(self, *texts):
@@ -77,11 +77,11 @@ class Owner:
 
     def open_settings(self, title, app):
         """From wherever the device is, to the app of that row of the settings menu."""
-        if self.device.app() == "Power On":
+        if self.device.wait_until(self.device.app) == "Power On":
             self.device.pass_welcome()
         self.device.switch("settings")
         self.device.wait_for_app("Settings menu")
-        if not self.sees_focused(title) and not self._sees_a_menu():
+        if not self._sees_a_menu():
             self.press("ok")
         self.choose(title)
         self.device.wait_for_app(app)

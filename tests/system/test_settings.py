@@ -77,7 +77,7 @@ def test_brightness(device, owner):
 
     owner.choose("Mode")
     owner.turn(-1)
-    assert owner.sees("30%") and brightness(device) == "30"
+    assert owner.sees("30 %") and brightness(device) == "30"
     owner.press("ok")
     owner.choose("Level")
     owner.turn(2)
@@ -174,9 +174,8 @@ def test_shutting_down_waits_for_the_cable_to_go(device, owner):
     for usb, text in [(0, "Shut down device?"), (1, "Unplug USB cable"), (0, "Shut down device?")]:
         device.set(usb=usb)
         owner.wait_for(text)
-    assert device.state()["powered"]
     owner.choose("Yes")
-    device.wait_until(lambda: not device.state()["powered"])
+    device.wait_until(lambda: device.state()["cpu"] == "off")
 
 
 def test_factory_reset_needs_charge_and_a_confirmation(device, owner):

@@ -79,7 +79,7 @@ struct AboutSceneCompliance : AppScene<About> {
 
         add_text(about_compliance_text());
         gfx::Object* marks = add_row(page, 0);
-        marks->set(prop::width, full);
+        marks->set(prop::width, full).set(prop::pad_right, 3); // clear of the scrollbar
         for (const char* mark : kRegulatoryMarks) {
             add_image(marks, mark)->set(prop::flex_grow, 1);
         }
