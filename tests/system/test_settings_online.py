@@ -1,5 +1,7 @@
 """The settings apps for the radios, the cloud and the update server."""
 
+from datetime import datetime
+
 import pytest
 
 from ble_central import Central
@@ -132,9 +134,10 @@ def test_smart_home_without_pairing_codes_says_so_and_can_be_left(device, owner)
 
 
 def test_account(device, owner, cloud):
-    def offer_code(code, seconds):
-        now = device.state()["rtc_ms"] // 1000
-        cloud.pin = {"code": code, "expires_at": now + seconds}
+    def answer_request(code, seconds):
+        now = datetime.fromisoformat(device.api("GET", "time").json["timestamp"]).timestamp()
+        cloud.receive("link/request")
+        cloud.send("link/otp", {"code": code, "expires_at": now + seconds})
 
     def is_linked():
         return device.api("GET", "account/info").json["linked"]
@@ -146,10 +149,15 @@ def test_account(device, owner, cloud):
     owner.wait_for("Cannot connect")
     owner.press("back")
 
-    offer_code("K7X2-too-long", 60)
+    cloud.receive("link/request")
     owner.open_settings("Account", "Account settings")
-    ask_for_code(owner)
-    owner.wait_for("K7X2")
+    owner.choose("Get pairing code")
+    answer_request("AB34", 60)
+    owner.read_soon("AB34")
+    while not cloud.has("link/request"):  # when the code expires
+        device.advance(100)
+    answer_request("K7X2-too-long", 60)
+    owner.read_soon("K7X2")
     assert not owner.sees("K7X2-") and lights(device) == ("blink", "#ffffff", 100)
 
     cloud.send("link/token", ACCOUNT)

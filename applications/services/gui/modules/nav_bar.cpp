@@ -12,6 +12,19 @@ constexpr gfx::Class nav_bar_lvgl_class = row_class("widget-nav-bar");
 
 constexpr const char* kHairSpace = "\u200A";
 
+/// The trail ends in a blank, which may lie outside the bar.
+constexpr gfx::Coord kTrailingBlank = 4;
+
+/// Gives up the letter spacing rather than the end of the last location.
+void tighten_long_trail(NavBar* bar) {
+    gfx::Label* trail = bar->breadcrumbs_label;
+    trail->set(prop::text_letter_space, 1);
+    bar->update_layout();
+    if (trail->area().x2 - kTrailingBlank > bar->area().x2) {
+        trail->set(prop::text_letter_space, 0);
+    }
+}
+
 void nav_bar_update_breadcrumbs(NavBar* bar) {
     std::string trail;
     for (const std::string& location : bar->locations) {
@@ -23,6 +36,7 @@ void nav_bar_update_breadcrumbs(NavBar* bar) {
     bar->breadcrumbs_label->set_text(trail);
     bar->breadcrumbs_label->set_visible(!trail.empty());
     bar->header_label->set_visible(trail.empty());
+    tighten_long_trail(bar);
 }
 
 } // namespace
@@ -40,7 +54,7 @@ NavBar::NavBar(gfx::Object* parent) : Widget{parent, nav_bar_lvgl_class} {
     header_image->set_visible(false);
     header_label->set(prop::text_align, gfx::TextAlign::Center);
     breadcrumbs_label->set_recolor(true);
-    nav_bar_update_breadcrumbs(this);
+    breadcrumbs_label->set_visible(false);
 }
 
 NavBar* nav_bar_alloc(Widget* parent) {
