@@ -43,8 +43,12 @@ class Owner:
         """The focused row is black on white."""
         return 0 in ink_levels(np.asarray(self.device.back()), text)
 
-    def wait_for(self, *texts, timeout_ms=20_000):
-        self.device.wait_until(lambda: all(map(self.sees, texts)), timeout_ms, step_ms=100)
+    def wait_for(self, *texts, timeout_ms=20_000, step_ms=100):
+        self.device.wait_until(lambda: all(map(self.sees, texts)), timeout_ms, step_ms)
+
+    def wait_for_server(self, *texts):
+        """In small steps, because a server on the host answers in real time."""
+        self.wait_for(*texts, timeout_ms=60_000, step_ms=5)
 
     def scan(self):
         """What a phone makes of the QR code on the back display."""

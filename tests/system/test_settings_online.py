@@ -28,6 +28,10 @@ def lights(device):
     return state["preset"], state["color"], state["brightness"]
 
 
+def was_downloaded(server):
+    return any(request.path == "/update.tgz" for request in server.requests)
+
+
 def test_wifi(device, owner):
     def status():
         return device.api("GET", "wifi/status").json["state"]
@@ -134,11 +138,6 @@ def test_smart_home_without_pairing_codes_says_so_and_can_be_left(device, owner)
 
 
 def test_account(device, owner, cloud):
-    def answer_request(code, seconds):
-        now = datetime.fromisoformat(device.api("GET", "time").json["timestamp"]).timestamp()
-        cloud.receive("link/request")
-        cloud.send("link/otp", {"code": code, "expires_at": now + seconds})
-
     def is_linked():
         return device.api("GET", "account/info").json["linked"]
 
@@ -149,20 +148,21 @@ def test_account(device, owner, cloud):
     owner.wait_for("Cannot connect")
     owner.press("back")
 
-    cloud.receive("link/request")
+    now = datetime.fromisoformat(device.api("GET", "time").json["timestamp"]).timestamp()
+    device.set(speed=0)
+    cloud.pin = {"code": "AB34", "expires_at": now + 30}
     owner.open_settings("Account", "Account settings")
     owner.choose("Get pairing code")
-    answer_request("AB34", 60)
-    owner.read_soon("AB34")
-    while not cloud.has("link/request"):  # when the code expires
-        device.advance(100)
-    answer_request("K7X2-too-long", 60)
-    owner.read_soon("K7X2")
+    owner.wait_for_server("AB34")
+    cloud.pin = {"code": "K7X2-too-long", "expires_at": now + 600}
+    device.wait_until(lambda: not owner.sees("AB34"), 30_000, step_ms=500)
+    owner.wait_for_server("K7X2")
+    device.set(speed=1)
     assert not owner.sees("K7X2-") and lights(device) == ("blink", "#ffffff", 100)
 
     cloud.send("link/token", ACCOUNT)
     cloud.wait_until_online()
-    owner.wait_for("Connected", "a...@example.org")
+    owner.wait_for_server("Connected", "a...@example.org")
     owner.press("ok")
     owner.choose("Unlink account")
     owner.press("ok")  # Cancel
@@ -177,7 +177,7 @@ def test_an_unlink_from_elsewhere_shows_at_once(device, owner, cloud):
     owner.open_settings("Account", "Account settings")
     assert owner.sees("a...@example.org")
     device.api("DELETE", "account")
-    owner.wait_for("Get pairing code")
+    owner.wait_for_server("Get pairing code")
 
 
 def test_firmware(device, owner, tmp_path):
@@ -186,7 +186,7 @@ def test_firmware(device, owner, tmp_path):
         server.offer(make_bundle(), running)
         owner.open_settings("Firmware", "Firmware Settings")
         owner.choose("Check for update")
-        owner.wait_for("Firmware is up to date", f"Current version {running}")
+        owner.wait_for_server("Firmware is up to date", f"Current version {running}")
         owner.wait_for("Version info")
 
         # The result before says nothing about this check.
@@ -197,12 +197,12 @@ def test_firmware(device, owner, tmp_path):
 
         server.offer(make_bundle())
         owner.choose("Check for update")
-        owner.wait_for("Update available", VERSION)
+        owner.wait_for_server("Update available", VERSION)
         owner.choose("Cancel", "Settings", "Auto-update")
         owner.turn(-1)
         owner.press("ok", "back", "back")
         owner.expect_settings_menu("Firmware")
-        assert owner.sees_focused("New") and not any("tgz" in str(r) for r in server.requests)
+        assert owner.sees_focused("New") and not was_downloaded(server)
 
         owner.open_settings("Firmware", "Firmware Settings")
         boots = device.boots()
@@ -218,11 +218,11 @@ def test_an_update_waits_for_charge_and_then_asks_again(device, owner, tmp_path)
         device.power_cut()
         owner.open_settings("Firmware", "Firmware Settings")
         owner.choose("Check for update")
-        owner.wait_for("Update available")
+        owner.wait_for_server("Update available")
         owner.choose("Install")
         owner.wait_for("40% needed to start update")
         device.set(usb=1, battery=90)
         owner.wait_for("You can start update at 40%")
         device.wait_until(lambda: owner.sees_focused("Install"), 600_000, step_ms=2000)
         device.advance(10_000)  # while the charge goes on rising
-        assert owner.sees_focused("Install") and not any("tgz" in str(r) for r in server.requests)
+        assert owner.sees_focused("Install") and not was_downloaded(server)
