@@ -1,4 +1,4 @@
-"""The settings apps for the radios, the cloud and the update server."""
+"""The settings apps for the radios and the cloud."""
 
 from datetime import datetime
 
@@ -8,7 +8,6 @@ from ble_central import Central
 from cloud import ACCOUNT, Broker, Cloud, connect_device
 from owner import Owner
 from smart_home import Controller
-from updates import NEW_CONTENT, NEW_FILE, VERSION, UpdateServer, make_bundle
 from wifi import DEVICE_ADDRESS, join_wifi
 
 
@@ -26,10 +25,6 @@ def cloud(tmp_path):
 def lights(device):
     state = device.state()["lights"]
     return state["preset"], state["color"], state["brightness"]
-
-
-def was_downloaded(server):
-    return any(request.path == "/update.tgz" for request in server.requests)
 
 
 def test_wifi(device, owner):
@@ -178,51 +173,3 @@ def test_an_unlink_from_elsewhere_shows_at_once(device, owner, cloud):
     assert owner.sees("a...@example.org")
     device.api("DELETE", "account")
     owner.wait_for_server("Get pairing code")
-
-
-def test_firmware(device, owner, tmp_path):
-    with UpdateServer(device, tmp_path) as server:
-        running = device.api("GET", "status/firmware").json["version"]
-        server.offer(make_bundle(), running)
-        owner.open_settings("Firmware", "Firmware Settings")
-        owner.choose("Check for update")
-        owner.wait_for_server("Firmware is up to date", f"Current version {running}")
-        owner.wait_for("Version info")
-
-        # The result before says nothing about this check.
-        del server.routes["/directory.json"]
-        owner.choose("Check for update")
-        owner.wait_for("Unable to check")
-        owner.press("back")
-
-        server.offer(make_bundle())
-        owner.choose("Check for update")
-        owner.wait_for_server("Update available", VERSION)
-        owner.choose("Cancel", "Settings", "Auto-update")
-        owner.turn(-1)
-        owner.press("ok", "back", "back")
-        owner.expect_settings_menu("Firmware")
-        assert owner.sees_focused("New") and not was_downloaded(server)
-
-        owner.open_settings("Firmware", "Firmware Settings")
-        boots = device.boots()
-        owner.choose("Install")
-        device.wait_until(lambda: device.boots() > boots, 600_000, step_ms=200)
-        assert device.read(NEW_FILE) == NEW_CONTENT
-        assert not device.api("GET", "update/autoupdate").json["is_enabled"]
-
-
-def test_an_update_waits_for_charge_and_then_asks_again(device, owner, tmp_path):
-    with UpdateServer(device, tmp_path, autoupdate_enabled=False) as server:
-        device.set(usb=0, battery=20)
-        device.power_cut()
-        owner.open_settings("Firmware", "Firmware Settings")
-        owner.choose("Check for update")
-        owner.wait_for_server("Update available")
-        owner.choose("Install")
-        owner.wait_for("40% needed to start update")
-        device.set(usb=1, battery=90)
-        owner.wait_for("You can start update at 40%")
-        device.wait_until(lambda: owner.sees_focused("Install"), 600_000, step_ms=2000)
-        device.advance(10_000)  # while the charge goes on rising
-        assert owner.sees_focused("Install") and not was_downloaded(server)

@@ -1,4 +1,5 @@
-/// The smallest app: it shows its argument and plays a sound on Start. Given a text, it ignores Back.
+/// The smallest app: it shows its argument and plays a sound on Start. Given a text, it ignores
+/// Back.
 #pragma once
 
 #include <cstdint>

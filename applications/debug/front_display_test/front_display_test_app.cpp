@@ -64,7 +64,8 @@ void frame(Pen& pen) {
 void ramp(Pen& pen, int32_t (*shade)(uint8_t channel, int32_t x)) {
     for (int32_t x = 0; x < kWidth; ++x) {
         const auto at_x = [&](uint8_t channel) { return static_cast<uint8_t>(shade(channel, x)); };
-        canvas_set_line_color(pen.canvas, {at_x(pen.color.b), at_x(pen.color.g), at_x(pen.color.r)});
+        canvas_set_line_color(pen.canvas,
+                              {at_x(pen.color.b), at_x(pen.color.g), at_x(pen.color.r)});
         canvas_draw_line(pen.canvas, x, 0, x, kHeight - 1);
     }
 }

@@ -26,14 +26,14 @@ struct Direction {
     size_t (*transfer)(File* file, Buffer& buffer);
 };
 
-constexpr Direction kWrite{"Write", "write", "wrote", FSAM_WRITE, FSOM_CREATE_ALWAYS,
-                           [](File* file, Buffer& buffer) {
-                               return storage_file_write(file, buffer.data(), buffer.size());
-                           }};
-constexpr Direction kRead{"Read", "read", "read", FSAM_READ, FSOM_OPEN_EXISTING,
-                          [](File* file, Buffer& buffer) {
-                              return storage_file_read(file, buffer.data(), buffer.size());
-                          }};
+constexpr Direction kWrite{
+    "Write", "write", "wrote", FSAM_WRITE, FSOM_CREATE_ALWAYS, [](File* file, Buffer& buffer) {
+        return storage_file_write(file, buffer.data(), buffer.size());
+    }};
+constexpr Direction kRead{
+    "Read", "read", "read", FSAM_READ, FSOM_OPEN_EXISTING, [](File* file, Buffer& buffer) {
+        return storage_file_read(file, buffer.data(), buffer.size());
+    }};
 
 void print_error(const std::string& text) {
     printf("\033[31m%s\r\n\033[0m", text.c_str());

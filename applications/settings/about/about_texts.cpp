@@ -68,9 +68,9 @@ std::string about_general_text() {
 
 std::string about_firmware_text() {
     const uint32_t minutes = vesk_get_tick() / vesk_kernel_get_tick_frequency() / 60;
-    return firmware_version_text() +
-           vesk::format("\n#888888 Uptime:# %" PRIu32 "d %02" PRIu32 "h %02" PRIu32 "m\n",
-                        minutes / 1440, minutes / 60 % 24, minutes % 60);
+    return firmware_version_text() + vesk::format("\n#888888 Uptime:# %" PRIu32 "d %02" PRIu32
+                                                  "h %02" PRIu32 "m\n",
+                                                  minutes / 1440, minutes / 60 % 24, minutes % 60);
 }
 
 std::string about_compliance_text() {

@@ -87,7 +87,9 @@ struct SceneConnecting : ExitScene<AccountSettings> {
             app.exit_to_wifi();
         } else if (code == AppEventAccountStateChange) {
             switch (account_model_get_state(app.model)) {
-            case AccountModelStateConnectedNotLinked: app.replace_scene(SceneIdNotLinkedMenu); break;
+            case AccountModelStateConnectedNotLinked:
+                app.replace_scene(SceneIdNotLinkedMenu);
+                break;
             case AccountModelStateConnectedLinked: app.replace_scene(SceneIdLinkedInfo); break;
             case AccountModelStateNotConnected: break;
             }

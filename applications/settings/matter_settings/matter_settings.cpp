@@ -48,7 +48,8 @@ public:
 
     std::optional<MatterCommissionedFabrics> fabrics() const {
         MatterCommissionedFabrics found;
-        const bool is_read = matter_get_commissioned_fabrics(matter.get(), &found) == MatterStatusOk;
+        const bool is_read =
+            matter_get_commissioned_fabrics(matter.get(), &found) == MatterStatusOk;
         return is_read ? std::optional{found} : std::nullopt;
     }
 
@@ -92,10 +93,9 @@ struct MainScene : AppScene<MatterSettings> {
         std::vector<SubmenuEntry> entries{
             {"Pair device", [&app] { app.next_scene(SceneIdPairing); }}};
         if (fabrics->count != 0) {
-            entries.push_back({"Forget all pairings", [&app] {
-                                   matter_factory_reset(app.matter.get(),
-                                                        MatterRebootAutomatically);
-                               }});
+            entries.push_back(
+                {"Forget all pairings",
+                 [&app] { matter_factory_reset(app.matter.get(), MatterRebootAutomatically); }});
         }
         show_submenu(*this, entries);
     }
@@ -179,9 +179,12 @@ constexpr Scene matter_scene_commission_start = make_scene<CommissionStartScene>
 constexpr Scene matter_scene_commission_done = make_scene<CommissionDoneScene>();
 constexpr Scene matter_scene_commission_fail = make_scene<CommissionFailScene>();
 constexpr Scene matter_scene_wrecked = make_scene<WreckedScene>();
-constexpr SceneArray matter_scenes[] = {
-    &matter_scene_main,            &matter_scene_pairing,         &matter_scene_commission_start,
-    &matter_scene_commission_done, &matter_scene_commission_fail, &matter_scene_wrecked};
+constexpr SceneArray matter_scenes[] = {&matter_scene_main,
+                                        &matter_scene_pairing,
+                                        &matter_scene_commission_start,
+                                        &matter_scene_commission_done,
+                                        &matter_scene_commission_fail,
+                                        &matter_scene_wrecked};
 
 MatterSettings::MatterSettings() : SettingsFrame{matter_scenes, "SMART HOME", "SETTINGS"} {
     next_scenes(initial_scenes());

@@ -18,7 +18,7 @@ private:
     vesk::Record<Updater> updater_{"updater"};
     const StatusTexts charging_;
     const Both<StatusView> views_ = on_both(status_view_alloc);
-    vesk::Subscription power_events_ = vesk::subscribe<PowerEvent>(
-        power_get_pubsub(power_.get()),
-        deferred([this](PowerEvent event) { on_power_event(event); }));
+    vesk::Subscription power_events_ =
+        vesk::subscribe<PowerEvent>(power_get_pubsub(power_.get()),
+                                    deferred([this](PowerEvent event) { on_power_event(event); }));
 };

@@ -28,7 +28,9 @@ struct WifiSettings : SettingsFrame {
 
     WifiSettings();
 
-    bool is_configured() const { return wifi_model_get_state(model) != WifiModelStateNotConfigured; }
+    bool is_configured() const {
+        return wifi_model_get_state(model) != WifiModelStateNotConfigured;
+    }
     bool is_connected() const { return wifi_model_get_state(model) == WifiModelStateConnected; }
 
     WifiModel model;
@@ -91,7 +93,8 @@ private:
         views_.each(wifi_state_view_set_state, app.is_connected(), wifi_model_get_ssid(app.model));
     }
 
-    const Both<WifiStateView> views_ = on_both(wifi_state_view_front_alloc, wifi_state_view_back_alloc);
+    const Both<WifiStateView> views_ =
+        on_both(wifi_state_view_front_alloc, wifi_state_view_back_alloc);
 };
 
 struct MenuScene : NetworkScene {
@@ -113,7 +116,8 @@ private:
         views_.each(wifi_info_view_set_address, app.is_connected(), wifi_model_get_ip(app.model));
     }
 
-    const Both<WifiInfoView> views_ = on_both(wifi_info_view_front_alloc, wifi_info_view_back_alloc);
+    const Both<WifiInfoView> views_ =
+        on_both(wifi_info_view_front_alloc, wifi_info_view_back_alloc);
 };
 
 struct ForgetScene : AppScene<WifiSettings> {
@@ -141,9 +145,9 @@ constexpr Scene wifi_scene_menu = make_scene<MenuScene>();
 constexpr Scene wifi_scene_info = make_scene<InfoScene>();
 constexpr Scene wifi_scene_forget = make_scene<ForgetScene>();
 constexpr Scene wifi_scene_disconnecting = make_scene<DisconnectingScene>();
-constexpr SceneArray wifi_settings_scenes[] = {&wifi_scene_not_connected, &wifi_scene_state,
-                                               &wifi_scene_menu,          &wifi_scene_info,
-                                               &wifi_scene_forget,        &wifi_scene_disconnecting};
+constexpr SceneArray wifi_settings_scenes[] = {
+    &wifi_scene_not_connected, &wifi_scene_state,  &wifi_scene_menu,
+    &wifi_scene_info,          &wifi_scene_forget, &wifi_scene_disconnecting};
 
 WifiSettings::WifiSettings() : SettingsFrame{wifi_settings_scenes, "WI-FI"} {
     next_scene(is_configured() ? SceneIdState : SceneIdNotConnected);
