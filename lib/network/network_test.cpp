@@ -1,5 +1,6 @@
 #include "lib/network/network.h"
 
+#include "lib/network/ethernet.h"
 #include "lib/network/mongoose_dns.h"
 #include "lib/network/mongoose_loop.h"
 #include "lib/network/mongoose_port.h"
@@ -9,7 +10,10 @@
 #include "tests/support/firmware_test.h"
 
 #include <lwip/memp.h>
+#include <lwip/inet_chksum.h>
 #include <lwip/tcp.h>
+#include <lwip/tcpip.h>
+#include <lwip/udp.h>
 
 namespace {
 
@@ -51,7 +55,58 @@ std::string http_get(const char* path) {
     return body.value_or("(no reply)");
 }
 
+netif* add_interface(NetworkNetif which, const char* address) {
+    const NetworkCoreLock lock;
+    const ip4_addr_t own{ipaddr_addr(address)};
+    const ip4_addr_t netmask{ipaddr_addr("255.255.255.0")};
+    const auto init = [](netif* interface) -> err_t {
+        interface->linkoutput = [](netif*, pbuf*) -> err_t { return ERR_OK; };
+        return ERR_OK;
+    };
+    netif* interface = netif_add(new netif{}, &own, &netmask, nullptr, nullptr, init, tcpip_input);
+    network_ethernet_init(interface, which, 1500);
+    netif_set_up(interface);
+    return interface;
+}
+
+/// An Ethernet frame with an empty datagram for port 9.
+std::vector<uint8_t> datagram(const char* from, const char* to) {
+    std::array<uint32_t, 7> packet{PP_HTONL(0x4500001C), 0, PP_HTONL(0x40110000), ipaddr_addr(from),
+                                   ipaddr_addr(to),      PP_HTONL(0x00090009), PP_HTONL(0x00080000)};
+    packet[2] |= inet_chksum(packet.data(), 20) << 16;
+    std::vector<uint8_t> frame(14 + sizeof packet);
+    frame[12] = 0x08;
+    std::memcpy(&frame[14], packet.data(), sizeof packet);
+    return frame;
+}
+
 } // namespace
+
+FIRMWARE_TEST(Ethernet, NoNeighbourPassesForUsbOrTheLoopback) {
+    start_network();
+    netif* wifi = add_interface(NetworkNetifWifi, "192.168.1.5");
+    netif* usb = add_interface(NetworkNetifUsb, "10.0.4.20");
+    static bool received;
+    {
+        const NetworkCoreLock lock;
+        udp_pcb* socket = udp_new();
+        udp_bind(socket, IP_ANY_TYPE, 9);
+        const auto receive = [](void*, udp_pcb*, pbuf* chain, const ip_addr_t*, uint16_t) {
+            received = pbuf_free(chain) > 0;
+        };
+        udp_recv(socket, receive, nullptr);
+    }
+    const auto arrives = [](netif* interface, const char* from, const char* to) {
+        network_ethernet_input(interface, datagram(from, to));
+        vesk_delay_tick(2);
+        return std::exchange(received, false);
+    };
+
+    EXPECT_TRUE(arrives(usb, "10.0.4.21", "10.0.4.20"));
+    EXPECT_TRUE(arrives(wifi, "192.168.1.9", "192.168.1.5"));
+    EXPECT_FALSE(arrives(wifi, "192.168.1.9", "10.0.4.20"));
+    EXPECT_FALSE(arrives(wifi, "127.0.0.1", "192.168.1.5"));
+}
 
 FIRMWARE_TEST(Network, MisuseIsFatal) {
     start_network();

@@ -6,6 +6,7 @@ import http.client
 import json
 import pathlib
 import re
+import select
 import socket
 import urllib.parse
 
@@ -37,6 +38,7 @@ class ApiClient:
         self.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self._stream = self.socket.makefile("rb")
         self._unanswered = []
+        self.checks_replies = True
 
     def __enter__(self):
         return self
@@ -54,6 +56,10 @@ class ApiClient:
         reply = self.reply()
         assert expect in (None, reply.status), f"{method} {path}: {reply.status} {reply.body[:300]}"
         return reply
+
+    def start_upload(self, path, size, first=b"", **query):
+        """Announces `size` bytes, and sends only `first` of them."""
+        self.start("POST", path, first, headers={"Content-Length": size}, query=query)
 
     def start(self, *request, **options):
         self.socket.sendall(self.encode(*request, **options))
@@ -81,8 +87,14 @@ class ApiClient:
         headers = http.client.parse_headers(self._stream)
         body = self._stream.read(int(headers.get("Content-Length", 0)))
         reply = Reply(int(status_line.split()[1]), headers, body)
-        check_against_openapi(*self._unanswered.pop(0), reply)
+        method, path = self._unanswered.pop(0)
+        if self.checks_replies:
+            check_against_openapi(method, path, reply)
         return reply
+
+    def has_spoken(self):
+        """Whether a reply has begun or the device has closed; for `device.wait_until`."""
+        return bool(select.select([self.socket], [], [], 0)[0])
 
     def rest(self):
         """Waits until the device closes the connection, and returns what it sent until then."""

@@ -193,6 +193,10 @@ class Device:
         """A connection of its own, for several requests, or for one that is sent in pieces."""
         return ApiClient(self.ports[port])
 
+    def refusal(self, *request, **options):
+        """The status and the error text of a request that is expected to fail."""
+        return self.api(*request, expect=None, **options).error
+
     # Waiting, in virtual time
 
     def wait_until(self, condition, timeout_ms=10_000, step_ms=20):

@@ -1,0 +1,195 @@
+"""Files over HTTP: the storage and asset routes, and what all uploads have in common."""
+
+import random
+
+import pytest
+
+from card_images import make_card
+
+CONTENT = random.Random(1).randbytes(200_001)
+BAD_REQUEST = (400, "Bad Request")
+TIMEOUT = (408, "Upload timeout")
+BUNDLE = "/ext/update/bundle.tar"
+PACKAGES = [("update", BUNDLE), ("apps/stage", "/ext/apps_data/js_app_installer/app.tgz")]
+
+
+def storage(device, method, route, path, body=None, **options):
+    return device.api(method, f"storage/{route}", body, query={"path": path}, **options)
+
+
+def names(device, folder):
+    reply = storage(device, "GET", "list", folder, expect=None)
+    return [entry["name"] for entry in reply.json.get("list", [])]
+
+
+def wait_for_file(device, path):
+    folder, name = path.rsplit("/", 1)
+    device.wait_until(lambda: name in names(device, folder), step_ms=1)
+
+
+def test_files_go_up_come_down_move_and_disappear(device):
+    space = device.api("GET", "storage/status").json
+    assert space["used_bytes"] + space["free_bytes"] == space["total_bytes"] > 2**32
+
+    storage(device, "POST", "write", "/ext/a b/é.txt", b"old content")
+    storage(device, "POST", "write", "/ext/a b/é.txt", CONTENT)
+    device.api("POST", "storage/write", b"tail", query={"path": "/ext/a b/é.txt", "append": 1})
+    storage(device, "POST", "write", "/ext/a b/é.txt.gz", b"")
+    storage(device, "POST", "mkdir", "/ext/a b/c/d/")
+    assert storage(device, "GET", "list", "/ext/a b/").json["list"] == [
+        {"type": "file", "name": "é.txt", "size": len(CONTENT) + 4},
+        {"type": "file", "name": "é.txt.gz", "size": 0}, {"type": "dir", "name": "c"}]
+    assert storage(device, "GET", "list", "/ext/a b/c/d").body == b'{"list":[]}\n'
+
+    def read(expect=200, **headers):
+        return storage(device, "GET", "read", "/ext/a b/é.txt", headers=headers, expect=expect)
+
+    whole = read(**{"Accept-Encoding": "gzip"})
+    assert whole.body == CONTENT + b"tail"
+    assert whole.headers["Content-Disposition"].encode("latin1").decode() == (
+        'attachment; filename="é.txt"')
+    assert read(206, Range="bytes=10-19").body == CONTENT[10:20]
+    read(304, **{"If-None-Match": whole.headers["Etag"]})
+
+    device.api("POST", "storage/rename", query={"path": "/ext/a b/é.txt", "new_path": "/ext/moved"})
+    assert device.read("/ext/moved") == CONTENT + b"tail"
+    for _ in range(2):
+        storage(device, "DELETE", "remove", "/ext/a b")
+    assert "a b" not in names(device, "/ext/")
+
+
+def test_bad_paths_and_parameters_touch_nothing(device):
+    device.write("/ext/f", b"kept")
+    routes = [("GET", "list"), ("GET", "read"), ("POST", "write"), ("POST", "mkdir"),
+              ("DELETE", "remove")]
+    for path in ["", "/bkp", "ext/f", "/ext/../bkp", "/ext/d\\..\\f", "/ext/f\0x", "/ext/" + "n" * 251]:
+        for method, route in routes:
+            assert storage(device, method, route, path, expect=400).error == BAD_REQUEST
+        assert device.refusal("POST", "storage/rename",
+                              query={"path": "/ext/f", "new_path": path}) == BAD_REQUEST
+    for method, target in [
+        ("GET", "list?path=/ext/f"), ("GET", "read?path=/ext/missing"),
+        ("GET", "read?path=/ext/apps_data"), ("POST", "rename?path=/ext/missing&new_path=/ext/g"),
+        ("POST", "write?path=/ext/f&append=2"), ("POST", "write?path=/ext/f&append="),
+    ]:
+        assert device.refusal(method, f"storage/{target}") == BAD_REQUEST, target
+    chunked = storage(device, "POST", "write", "/ext/f", headers={"Transfer-Encoding": "chunked"},
+                      expect=400)
+    assert chunked.headers["Connection"] == "close"
+    assert device.refusal("POST", "storage/write?path=/ext/f/g", b"x") == (
+        508, "Failed to open file for writing")
+    assert device.read("/ext/f") == b"kept"
+
+
+def test_assets_stay_in_the_folder_of_their_app(device):
+    def upload(app, file):
+        return device.refusal("POST", "assets/upload", b"x",
+                              query={"application_name": app, "file": file})
+
+    assert upload("my_app", "img/logo.png") == upload("a" * 31, "f" * 64) == (200, None)
+    assert device.read("/ext/user_assets/my_app/img/logo.png") == b"x"
+    for file in ["", "/img", "img/", "img//a", "a..png", "a b", "a\\b", "f" * 65]:
+        assert upload("my_app", file) == BAD_REQUEST, file
+    for app in ["", ".", "..", "...", "a/b", "a" * 32]:
+        assert upload(app, "f") == BAD_REQUEST, app
+        assert device.refusal("DELETE", "assets/upload", query={"application_name": app}) == BAD_REQUEST
+    for _ in range(2):
+        device.api("DELETE", "assets/upload?application_name=my_app")
+    assert names(device, "/ext/user_assets") == ["a" * 31]
+
+
+def test_an_upload_gets_exactly_one_reply(device):
+    def outcome(path, size, sent, **query):
+        with device.open_api() as client:
+            client.start_upload(path, size, sent, **query)
+            device.wait_until(client.has_spoken, step_ms=250)
+            reply = client.reply()
+            assert client.rest() == b""
+            return reply.error
+
+    for size, result, kept in [(3, (200, None), b"abc"), (9, TIMEOUT, b"abcdef")]:
+        with device.open_api() as client:
+            client.start("POST", "storage/write?path=/ext/f", b"abcdef", {"Content-Length": size})
+            device.wait_until(client.has_spoken, step_ms=250)
+            assert (client.reply().error, client.rest()) == (result, b"")
+        assert device.read("/ext/f") == kept
+
+    for route, file in PACKAGES:
+        assert outcome(route, 0, b"") == BAD_REQUEST
+        assert outcome(route, 3, b"abcdef") == (413, "Payload Too Large")
+        assert device.refusal("POST", route, headers={"Content-Length": 100 * 2**20 + 1})[0] == 413
+        assert outcome(route, 100 * 2**20, b"abc") == TIMEOUT
+        assert names(device, file.rsplit("/", 1)[0]) == []
+
+
+def test_a_route_that_blocks_the_server_does_not_time_an_upload_out(device):
+    device.set(wifi_dhcp=0, speed=0)
+    network = {"ssid": "KelmoLab", "password": "kelmolab", "security": "WPA2",
+               "ip_config": {"ip_method": "dhcp"}}
+    with device.open_api() as upload, device.open_api() as joiner:
+        upload.start("POST", "storage/write?path=/ext/f", b"first ", {"Content-Length": 10})
+        joiner.start("POST", "wifi/connect", network)
+        device.wait_until(lambda: device.state()["wifi"]["joined"], step_ms=10)
+        upload.socket.sendall(b"half")
+        device.wait_until(joiner.has_spoken, timeout_ms=60_000, step_ms=500)
+        device.set(speed=1)
+        assert joiner.reply().error == (400, "DHCP error")
+        assert upload.reply().status == 200
+    assert device.read("/ext/f") == b"first half"
+
+
+def test_a_file_in_transit_never_hangs_the_server(device):
+    path = "/ext/user_assets/app/f"
+    element = {"id": "e", "type": "animation", "path": "f"}
+    for file, method, route, body, status in [
+        (path, "GET", f"storage/read?path={path}", None, 400),
+        (path, "POST", f"storage/write?path={path}", b"x", 508),
+        (path, "POST", "storage/rename?path=/ext/user_assets&new_path=/ext/new", None, 400),
+        (path, "POST", "audio/play", {"application_name": "app", "path": "f"}, 404),
+        (path, "POST", "display/draw", {"application_name": "app", "elements": [element]}, 400),
+        ("/ext/log.txt", "POST", "log_dump", None, 508),
+    ]:
+        device.api("DELETE", f"storage/remove?path={file}")
+        with device.open_api() as upload:
+            upload.start("POST", f"storage/write?path={file}", b"a", {"Content-Length": 2})
+            wait_for_file(device, file)
+            device.api(method, route, body, expect=status)
+            upload.socket.sendall(b"b")
+            assert upload.reply().status == 200
+
+
+def test_overlapping_packages_leave_the_server_at_its_priority(device):
+    def priority():
+        with device.open_shell() as shell:
+            row = next(line for line in shell.run("top 0").splitlines() if "WebSrv" in line)
+        return int(row.split()[3])
+
+    normal = priority()
+    with device.open_api() as first, device.open_api() as second:
+        for client, (route, file) in zip([first, second], PACKAGES):
+            client.start_upload(route, 100, b"abc")
+            wait_for_file(device, file)
+        assert device.refusal("POST", "update", b"rival") == (
+            508, "Failed to save update package (file init error).")
+        assert priority() == normal - 1 and names(device, "/ext/update") == ["bundle.tar"]
+        first.close()
+        device.wait_until(lambda: not names(device, "/ext/update"))
+    device.wait_until(lambda: priority() == normal)
+
+
+@pytest.mark.parametrize("route, text", [
+    ("storage/write?path=/ext/f", "Failed to write file chunk"),
+    ("update", "Failed to save update package (write error)."),
+])
+def test_a_card_that_is_full_or_fails_at_the_close_is_no_success(make_device, tmp_path, route, text):
+    make_card(tmp_path / "device0" / "card.img", 16, (4, 4))
+    device = make_device()
+    assert device.refusal("POST", route, bytes(4 * 2**20)) == (508, text)
+
+    device.api("DELETE", "storage/remove?path=/ext/f")
+    with device.open_api() as client:
+        client.start("POST", route, b"a", {"Content-Length": 2})
+        wait_for_file(device, BUNDLE if route == "update" else "/ext/f")
+        device.set(card_fault="crc")
+        client.socket.sendall(b"b")
+        assert client.reply().error == (508, text)

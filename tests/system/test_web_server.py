@@ -1,0 +1,189 @@
+"""Routing, the static pages, the access log, and clients that misbehave."""
+
+import contextlib
+import gzip
+import re
+import socket
+
+from api_client import openapi
+
+WWW = "/ext/apps_assets/web_server/www"
+TOO_LARGE = (413, "Payload Too Large")
+
+
+def free_heap(device):
+    return int(re.search(r"Free heap size: (\d+)", device.shell("free"))[1])
+
+
+def test_the_first_matching_route_decides_the_methods(device):
+    for method, path, allowed, closes in [
+        ("PATCH", "wifi/status", "GET", False),
+        ("HEAD", "version", "GET", False),
+        ("GET", "account", "DELETE", False),
+        ("GET", "account/link", "POST", False),
+        ("POST", "status/power", "GET", False),
+        ("PUT", "time", "GET", False),
+        ("GET", "status/ws", "GET", False),
+        ("PUT", "access", "GET, POST", False),
+        ("POST", "nonexistent", "GET", False),
+        ("GET", "storage/write", "POST", True),
+        ("GET", "update", "POST", True),
+        ("PUT", "assets/upload", "POST, DELETE", True),
+        ("BREW", "version", "GET, POST, DELETE, PUT", True),
+        ("BREW", "/", "GET", False),
+    ]:
+        with device.open_api() as client:
+            client.checks_replies = False
+            reply = client.request(method, path, expect=405)
+            assert (reply.headers["Allow"], reply.error[1]) == (allowed, "Method Not Allowed"), path
+            if closes:
+                assert reply.headers["Connection"] == "close" and client.rest() == b""
+            else:
+                client.request("get", "version")
+
+    odd = device.api("PUT", "access/tokens", expect=405).headers
+    assert (odd["Allow"], odd["Content-Type"]) == ("GET, POST, DELETE", None)
+    assert device.api("GET", "/apitimetimezone").json["name"]
+    for path in ["nonexistent", "version/x", "time/tzlist/x", "%76ersion"]:
+        assert device.api("GET", path, expect=404).headers["Content-Type"] == "text/html"
+
+
+def test_the_preflights_offer_exactly_the_documented_operations(device):
+    with device.open_api() as client:
+        for path, item in openapi()["paths"].items():
+            if path.startswith("/api/access/tokens/"):
+                continue
+            reply = client.request("OPTIONS", path.replace("{slot}", "kelmo"))
+            documented = [m for m in ["GET", "POST", "DELETE", "PUT"] if m.lower() in item]
+            assert reply.headers["Access-Control-Allow-Methods"] == ", ".join(documented), path
+            assert reply.headers["Access-Control-Allow-Headers"] == "*" and reply.body == b""
+
+
+def test_pages_are_served_plain_or_compressed(device):
+    assert device.api("GET", "/").body == device.read(f"{WWW}/index.html")
+    assert device.api("GET", "/style.css").headers["Content-Type"].startswith("text/css")
+    assert device.api("GET", "/missing", expect=404).body == device.read(f"{WWW}/404.html")
+    for path in ["/../web_server/www/index.html", "/%2e%2e/x", "/a%5c..%5cb"]:
+        assert device.api("GET", path, expect=400).body == b"Invalid path"
+
+    packed = gzip.compress(b"<p>packed")
+    device.write(f"{WWW}/sub/index.html.gz", packed)
+    for headers in [{}, {"Accept-Encoding": "br, gzip"}]:
+        reply = device.api("GET", "/sub/", headers=headers)
+        assert (reply.body, reply.headers["Content-Encoding"]) == (packed, "gzip")
+    refused = device.api("GET", "/sub/", headers={"Accept-Encoding": "identity"}, expect=406)
+    assert refused.body == b"Not Acceptable\n"
+
+    device.shell(f"storage remove {WWW}/404.html")
+    assert device.api("GET", "/missing", expect=404).body == b"Not found\n"
+
+
+def test_each_level_of_the_access_log_adds_to_the_line(device):
+    def logged(level, *request, **options):
+        device.shell(f"sysctl websrv_accesslog_level {level}")
+        before = len(device.console())
+        device.api(*request, expect=None, **options)
+        device.advance(100)
+        return re.findall(r"\[I\]\[HttpApi\] 10\.0\.4\.\d+ - - (.*?)\r", device.console()[before:])
+
+    traced = {"User-Agent": "tester", "X-Trace-Id": "t7"}
+    assert logged(0, "GET", "version") == []
+    assert logged(0, "GET", "nope?a=1", headers=traced) == ['"GET /api/nope?a=1" 404']
+    assert logged(1, "GET", "time", headers=traced) == ['"GET /api/time" 200 "request-id: t7"']
+    assert logged(1, "POST", "storage/write?path=/ext/f", b"x") == [
+        '"POST /api/storage/write?path=/ext/f" -']
+    assert logged(2, "GET", "time") == ['"GET /api/time" 200 "-"']
+    (line,) = logged(3, "GET", "time", headers=traced)
+    assert re.fullmatch(r'\[2026-\S+\] "GET /api/time" 200 "tester" "request-id: t7"', line)
+
+
+def test_pipelined_requests_are_answered_in_order_and_one_at_a_time(device):
+    drawing = {"application_name": "a", "elements": [
+        {"id": "r", "type": "rectangle", "width": 1, "height": 1}]}
+    with device.open_api() as client:
+        # The zone lists alone would take more than the whole heap.
+        client.socket.sendall(b"".join([
+            client.encode("POST", "display/brightness?value=7"),
+            client.encode("POST", "display/draw", drawing),
+            client.encode("GET", "/"),
+            client.encode("GET", "display/brightness"),
+            *(client.encode("GET", "time/tzlist") for _ in range(110)),
+            client.encode("POST", "storage/write?path=/ext/piped", b"only the body"),
+        ]))
+        assert [client.reply().json for _ in range(2)] == [{"result": "OK"}] * 2
+        assert client.reply().body.startswith(b"<!DOCTYPE")
+        assert client.reply().json == {"value": "7"}
+        client.checks_replies = False
+        assert {client.reply().status for _ in range(111)} == {200}
+        assert client.rest() == b""
+    assert device.read("/ext/piped") == b"only the body"
+
+
+def test_a_request_may_come_in_any_pieces_and_its_client_may_stop_talking(device):
+    request = (b"POST /api/name HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+               b'5\r\n{"nam\r\n', b'8\r\ne":"Zed"\r\n1\r\n}\r\n', b"0\r\n\r\n")
+    with device.open_api() as client:
+        for piece in [*(bytes([byte]) for byte in request[0]), *request[1:]]:
+            client.socket.sendall(piece)
+            device.advance(200)
+        client.socket.shutdown(socket.SHUT_WR)
+        assert client.rest().startswith(b"HTTP/1.1 200 ")
+
+    with device.open_api() as client:
+        assert client.request("GET", "name", headers={"Connection": "close"}).json["name"] == "Zed"
+        assert client.rest() == b""
+
+
+def test_half_a_request_is_never_carried_out(device):
+    with device.open_api() as cut, device.open_api() as stalled, device.open_api() as idle:
+        cut.start_upload("name", 100, b'{"name":"Cut"}')
+        cut.socket.shutdown(socket.SHUT_WR)
+        assert cut.rest() == b""
+        stalled.start_upload("name", 100, b'{"name":"Stalled"}')
+        device.wait_until(stalled.has_spoken, timeout_ms=60_000, step_ms=2000)
+        assert stalled.rest() == b""
+        assert idle.request("GET", "name").json["name"] not in ("Cut", "Stalled")
+
+
+def test_what_is_too_large_is_refused_and_nonsense_is_dropped(device):
+    for body in [b" " * 3_000_000, b"[" * 40, b"[" + b"1," * 3000 + b"1]"]:
+        assert device.refusal("POST", "display/draw", body) == TOO_LARGE
+    assert device.refusal("GET", "name", headers={"Cookie": "x" * 9000}) == TOO_LARGE
+    assert device.refusal("POST", "name", headers={"Content-Length": 2**31}) == TOO_LARGE
+    refused = device.refusal("POST", "storage/write?path=/ext/f", b"x" * 1_000_000,
+                             headers={"X-API-Token": "wrong"})
+    assert refused == (403, "Forbidden")
+
+    chunked = b"POST /api/name HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+    for data, answer in [
+        (b"GET /" + b"a" * 300_000, b"HTTP/1.1 413 "),
+        (chunked + (b"1000\r\n" + b"a" * 0x1000 + b"\r\n") * 80, b"HTTP/1.1 413 "),
+        (b"HTTP/1.1 200 OK\r\n\r\n", b"HTTP/1.1 413 "),
+        (chunked + b"zzzz\r\n", b""),
+        (b"\x00\x01\x02\r\n\r\n", b""),
+        (b"GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", b""),
+    ]:
+        with device.open_api() as client:
+            client.socket.sendall(data)
+            client.socket.shutdown(socket.SHUT_WR)
+            assert client.rest()[:13] == answer, data[:40]
+
+
+def test_many_greedy_clients_get_508_and_leave_the_heap_as_it_was(device):
+    device.pass_welcome()
+    device.api("POST", "storage/write?path=/ext/big", bytes(2_000_000))
+    before = free_heap(device)
+
+    def crowd(count, begin):
+        with contextlib.ExitStack() as stack:
+            clients = [stack.enter_context(device.open_api()) for _ in range(count)]
+            for client in clients:
+                begin(client)
+            device.wait_until(lambda: any(
+                c.has_spoken() and b" 508 " in c.socket.recv(13, socket.MSG_PEEK) for c in clients))
+        device.wait_until(lambda: free_heap(device) > before - 16_000, 60_000, step_ms=500)
+
+    crowd(40, lambda client: client.start_upload("name", 90_000, bytes(80_000)))
+    crowd(60, lambda client: client.start("GET", "storage/read?path=/ext/big"))
+    crowd(115, lambda client: client.start("GET", "version"))
+    device.api("GET", "version")
