@@ -15,6 +15,8 @@
 #include <lwip/tcpip.h>
 #include <lwip/udp.h>
 
+#include <cstring>
+
 namespace {
 
 MongooseDns& start_network() {

@@ -94,7 +94,7 @@ def test_each_level_of_the_access_log_adds_to_the_line(device):
         '"POST /api/storage/write?path=/ext/f" -']
     assert logged(2, "GET", "time") == ['"GET /api/time" 200 "-"']
     (line,) = logged(3, "GET", "time", headers=traced)
-    assert re.fullmatch(r'\[2026-\S+\] "GET /api/time" 200 "tester" "request-id: t7"', line)
+    assert re.fullmatch(r'\[\d{4}-\S+T\S+\] "GET /api/time" 200 "tester" "request-id: t7"', line)
 
 
 def test_pipelined_requests_are_answered_in_order_and_one_at_a_time(device):

@@ -18,7 +18,9 @@ constexpr size_t kMaxBodyValues = 2560;
 /// A body is held as text, as a tree, and as the pixels that it may describe.
 constexpr size_t kBodyExpansion = 6;
 /// Also covers the tree of a small body of many values.
-constexpr size_t kHeapReserve = 256 * 1024;
+constexpr size_t kHeapReserve = 320 * 1024;
+/// For the unfinished requests of all clients together, who need no credential to send them.
+constexpr size_t kMaxBuffered = 384 * 1024;
 /// The buffers that a file in transit comes to fill, lwIP's included.
 constexpr size_t kTransferCost = 32 * 1024;
 constexpr size_t kUploadBufferSize = 16 * 1024;
@@ -41,7 +43,7 @@ std::string http_error_body(std::string_view text) {
 
 bool http_heap_can_spare(size_t bytes) {
     return memmgr_get_free_heap() >= kHeapReserve + bytes &&
-           (bytes == 0 || memmgr_heap_get_max_free_block() > bytes);
+           (bytes == 0 || memmgr_heap_get_max_free_block() >= kHeapReserve / 4 + bytes);
 }
 
 HttpConnection::HttpConnection(mg_connection& connection, HttpRoutes routes)
@@ -217,15 +219,21 @@ void HttpConnection::advance() {
     if (raw_.send.len == 0) mg_iobuf_free(&raw_.send);
 }
 
+/// Grows the buffer ahead of Mongoose, which would not ask whether the heap can afford it.
 void HttpConnection::limit_buffering() {
-    if (raw_.recv.len > kMaxHeadSize + (phase_ == Phase::Body ? kMaxBodySize : 0)) {
+    const size_t limit = kMaxHeadSize + (phase_ == Phase::Body ? kMaxBodySize : 0);
+    if (raw_.recv.len > limit) {
         reply_too_large();
-    } else if (raw_.recv.len > 0 && !http_heap_can_spare(raw_.recv.size)) {
-        reply_overloaded();
-    } else {
-        return;
+        return abandon_request(kUnknownLength);
     }
-    abandon_request(kUnknownLength);
+    if (raw_.recv.len == 0 || raw_.recv.len < raw_.recv.size) return;
+
+    const size_t size = std::min(2 * raw_.recv.len, limit + 1);
+    if (load().buffered + size > kMaxBuffered || !http_heap_can_spare(size)) {
+        reply_overloaded();
+        return abandon_request(kUnknownLength);
+    }
+    mg_iobuf_resize(&raw_.recv, size);
 }
 
 void HttpConnection::feed_upload() {
@@ -275,11 +283,20 @@ bool HttpConnection::is_sending_file() const {
     return raw_.pfn_data != nullptr;
 }
 
-bool HttpConnection::is_overloaded() const {
-    size_t transfers = 0;
+HttpConnection::Load HttpConnection::load() const {
+    Load load;
     for (mg_connection* other = raw_.mgr->conns; other; other = other->next) {
-        if (other->is_accepted && (of(*other).upload_ || of(*other).is_sending_file())) ++transfers;
+        if (!other->is_accepted) continue;
+        if (of(*other).upload_ || of(*other).is_sending_file()) {
+            ++load.transfers;
+        } else if (other != &raw_) {
+            load.buffered += other->recv.size;
+        }
     }
+    return load;
+}
+
+bool HttpConnection::is_overloaded() const {
     return netstat_is_overloaded(NetstatLogOnOverload) ||
-           !http_heap_can_spare(transfers * kTransferCost);
+           !http_heap_can_spare(load().transfers * kTransferCost);
 }

@@ -101,6 +101,12 @@ public:
 private:
     enum class Phase : uint8_t { Head, Body, Upload, Reply, WebSocket };
 
+    /// What the clients hold between them.
+    struct Load {
+        size_t transfers = 0; ///< Files in transit.
+        size_t buffered = 0;  ///< Bytes for the requests of the other connections.
+    };
+
     void on_head(const HttpRequest& request);
     void on_request(const HttpRequest& request);
     void on_poll(uint64_t now);
@@ -111,6 +117,7 @@ private:
     void abandon_request(size_t unread);
     void finish_reply();
     bool is_sending_file() const;
+    Load load() const;
     bool is_overloaded() const;
 
     mg_connection& raw_;

@@ -21,19 +21,19 @@ constexpr HttpHandler handlers_api_root[] = {
     {.uri = "display", .group = &handlers_display},
     {.uri = "audio", .group = &api_audio_handlers},
     {"input", HttpMethodPost, http_api_input_callback},
-    // {.uri = "status", .group = &status_handlers},
+    {.uri = "status", .group = &status_handlers},
     {"status/ws", HttpMethodWebSocket, http_api_status_ws_callback},
     {.uri = "wifi", .group = &handlers_wifi},
-    // {.uri = "update", .group = &api_update_handlers},
+    {.uri = "update", .group = &api_update_handlers},
     {"screen", HttpMethodGet, http_api_streaming_single_frame_callback},
     {.uri = "ble", .group = &handlers_ble},
     {.uri = "time", .group = &api_time_handlers},
     {"name", HttpMethodGet | HttpMethodPost, http_api_name_callback},
     {"log_dump", HttpMethodPost, http_api_log_dump_callback},
     {.uri = "account", .group = &api_account_handlers},
-    // {.uri = "kelmo", .group = &handlers_kelmo},
+    {.uri = "kelmo", .group = &handlers_kelmo},
     {.uri = "smart_home", .group = &handlers_matter},
-    // {.uri = "apps", .group = &api_apps_handlers},
+    {.uri = "apps", .group = &api_apps_handlers},
 };
 
 std::optional<std::string> stated_version(const HttpRequest& request) {
