@@ -9,8 +9,8 @@
 #include "tests/support/card.h"
 #include "tests/support/firmware_test.h"
 
-#include <lwip/memp.h>
 #include <lwip/inet_chksum.h>
+#include <lwip/memp.h>
 #include <lwip/tcp.h>
 #include <lwip/tcpip.h>
 #include <lwip/udp.h>
@@ -73,8 +73,10 @@ netif* add_interface(NetworkNetif which, const char* address) {
 
 /// An Ethernet frame with an empty datagram for port 9.
 std::vector<uint8_t> datagram(const char* from, const char* to) {
-    std::array<uint32_t, 7> packet{PP_HTONL(0x4500001C), 0, PP_HTONL(0x40110000), ipaddr_addr(from),
-                                   ipaddr_addr(to),      PP_HTONL(0x00090009), PP_HTONL(0x00080000)};
+    std::array<uint32_t, 7> packet{PP_HTONL(0x4500001C), 0,
+                                   PP_HTONL(0x40110000), ipaddr_addr(from),
+                                   ipaddr_addr(to),      PP_HTONL(0x00090009),
+                                   PP_HTONL(0x00080000)};
     packet[2] |= inet_chksum(packet.data(), 20) << 16;
     std::vector<uint8_t> frame(14 + sizeof packet);
     frame[12] = 0x08;

@@ -61,7 +61,7 @@ def test_the_name(device):
 def test_keys_and_the_log_dump(device):
     device.pass_welcome()
     device.api("POST", "input?key=settings")
-    device.wait_for_app("Settings")
+    device.wait_for_app("Settings menu")
     for key in ["", "left", "Ok"]:
         assert device.refusal("POST", f"input?key={key}") == BAD_REQUEST
 
