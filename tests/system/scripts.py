@@ -28,4 +28,4 @@ def check(device, cases, setup=""):
     for (code, expected), line in zip(cases, lines):
         if expected.endswith("..."):
             line = line[:len(expected) - 3] + "..."
-        assert line == expected, code
+        assert line == expected, f"{code} gave {line}"

@@ -191,6 +191,11 @@ def test_the_command_and_its_repl(device):
     assert device.shell("js -k -i a").startswith("Usage: js [-i app_id] [filename]")
     assert device.shell("js -i .a") == "Error allocating JS context: Invalid App ID"
     with device.open_shell() as shell:
+
+        def enter(line):
+            shell.send(line + "\r")
+            shell.read_until(b"\r\n")
+
         shell.start("js")
         shell.read_until(b"JS>: ")
         for line, output in [
@@ -199,16 +204,16 @@ def test_the_command_and_its_repl(device):
             ("a + 2".ljust(200), b"3\r\n"),
             ("console.info(a, '')", b"\x1b[1;33m1\x1b[0m \x1b[1;33m\x1b[0m\r\nundefined\r\n"),
         ]:
-            shell.start(line)
+            enter(line)
             assert shell.read_until(b"JS>: ") == output
-        shell.start("a +")
+        enter("a +")
         assert shell.read_until(b"JS>: ").endswith(b"\x1b[0m\r\nError: Parse exception\r\n")
 
-        shell.start("(async () => { for (;;) await 0 })(); 'spinning'")
+        enter("(async () => { for (;;) await 0 })(); 'spinning'")
         shell.read_until(b"spinning\r\n")
         device.shell("js -k")
         shell.read_until(b"JS>: ")
-        shell.start("a")
+        enter("a")
         assert shell.read_until(b"JS>: ") == b"1\r\n"
-        shell.start("exit")
+        enter("exit")
         assert shell.finish() == ""
