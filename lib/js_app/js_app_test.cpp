@@ -118,6 +118,7 @@ FIRMWARE_TEST(JsAppSettings, ASchemaIsRefusedAtItsFirstFault) {
 }
 
 FIRMWARE_TEST(JsAppSettings, ValuesOfEveryTypeAreKept) {
+    test::start_storage();
     JsAppSettingsStorageStatus status;
     const auto open = [&status] {
         return JsAppSettingsStoragePtr{js_app_settings_storage_alloc("demo", &status)};

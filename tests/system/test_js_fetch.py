@@ -47,7 +47,7 @@ def test_responses_and_their_bodies(device):
     with HttpServer({
         "/json": '{"a": "é"}', "/empty": (204, b""), "/large": bytes(1_000_000),
         "/cut": raw(b"HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nabc"),
-        "/odd": raw(b"HTTP/1.0 200 OK\r\nA b: c\r\n\r\n"),
+        "/odd": raw(b"HTTP/1.0 200 OK\r\nA: b\r\nC:\nD: e\r\n\r\n"),
         "/stall": lambda c: (c.sendall(b"HTTP/1.0 200 OK\r\n\r\n"), c.recv(1)),
     }) as server:
         check(device, [
