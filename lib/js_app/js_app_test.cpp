@@ -125,12 +125,12 @@ FIRMWARE_TEST(JsAppSettings, ValuesOfEveryTypeAreKept) {
     };
     EXPECT_TRUE(!open() && status == JsAppSettingsStorageStatusSchemaMissing);
 
-    const std::string text = schema(
-        field("n", "integer", R"("default": 5, "min": 0, "max": 10, "step": 5)") + ',' +
-        group("g", field("s", "string", R"("default": "12345678", "max_length": 8)") + ',' +
-                       field("c", "color", R"("default": "#aabbccff")")) +
-        ',' + field("t", "time", R"("default": "07:05")") + ',' +
-        field("p", "geolocation", R"("default": {"mode": "auto", "name": "Here"})"));
+    const std::string text =
+        schema(field("n", "integer", R"("default": 5, "min": 0, "max": 10, "step": 5)") + ',' +
+               group("g", field("s", "string", R"("default": "12345678", "max_length": 8)") + ',' +
+                              field("c", "color", R"("default": "#aabbccff")")) +
+               ',' + field("t", "time", R"("default": "07:05")") + ',' +
+               field("p", "geolocation", R"("default": {"mode": "auto", "name": "Here"})"));
     put_file(kSchemaPath, text + std::string(64 * 1024, ' '));
     EXPECT_TRUE(!open() && status == JsAppSettingsStorageStatusSchemaInvalid);
     put_file(kSchemaPath, text);
@@ -149,8 +149,11 @@ FIRMWARE_TEST(JsAppSettings, ValuesOfEveryTypeAreKept) {
         R"({"version":3,"values":{"n":3,"g":{"s":"","c":"#01020304"},"t":"23:59:00",)"
         R"("p":{"mode":"fixed","name":"Pole","lat":90,"lon":-180}}})";
     const JsAppSettingsStoragePtr storage = open();
-    for (const auto& [good, bad] : {std::pair{":3,\"g", ":11,\"g"}, {":\"\"", ":\"123456789\""},
-                                    {"23:59", "23:60"}, {":90", ":91"}, {"fixed", "auto"}}) {
+    for (const auto& [good, bad] : {std::pair{":3,\"g", ":11,\"g"},
+                                    {":\"\"", ":\"123456789\""},
+                                    {"23:59", "23:60"},
+                                    {":90", ":91"},
+                                    {"fixed", "auto"}}) {
         std::string broken = changed;
         vesk_string_replace_str(&broken, good, bad);
         EXPECT_FALSE(js_app_settings_storage_import(storage.get(), broken)) << bad;

@@ -63,7 +63,7 @@ int on_interrupt_poll(JSRuntime*, void*) {
     platform::cpu::account_cycles(kCyclesPerPoll);
     // An endless script must not starve the threads of lower priority.
     if (++engine->polls % kPollsPerPause == 0) vesk_delay_tick(1);
-    if (!fits_budget(0)) engine->host.on_out_of_memory();
+    if (!engine->is_loading && !fits_budget(0)) engine->host.on_out_of_memory();
     return false;
 }
 
@@ -186,11 +186,11 @@ LoadResult Engine::load_module(String source, const char* name) {
     state_->is_loading = true;
     state_->load_ran_out_of_memory = false;
     Value module = Raw::adopt(compile_module(source, name));
-    state_->is_loading = false;
     String{}.swap(source);
     if (!module.is_exception() && JS_LinkModule(state_->context, Raw::borrow(module)) < 0) {
         module = exception();
     }
+    state_->is_loading = false;
     return {module,
             state_->imports_tried == imports_before ? LoadResult::Parsing : LoadResult::Linking,
             state_->load_ran_out_of_memory || !fits_budget(0)};

@@ -35,15 +35,22 @@ void open(const char* app, const char* argument = nullptr) {
     ASSERT_EQ(loader_start(test::start_loader(), app, argument, nullptr), LoaderStatusOk);
 }
 
+/// Without the cursors and arrows.
+Texts front() {
+    Texts texts = test::texts(test::root(GuiDisplayIdFront));
+    std::erase_if(texts, [](const std::string& text) { return text[0] & 0x80; });
+    return texts;
+}
+
 testing::AssertionResult shows(const Texts& expected) {
-    const auto front = [] { return test::texts(test::root(GuiDisplayIdFront)); };
-    if (test::wait_until([&] { return front() == expected; }, 3000)) return testing::AssertionSuccess();
+    if (test::wait_until([&] { return front() == expected; })) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "shows " << testing::PrintToString(front());
 }
 
 bool has_ended() {
     std::string name;
-    return test::wait_until([&] { return !loader_get_application_name(test::start_loader(), &name); });
+    return test::wait_until(
+        [&] { return !loader_get_application_name(test::start_loader(), &name); });
 }
 
 FIRMWARE_TEST(JsAppLauncher, AnAppThatDoesNotLoadShowsWhyAndIsNotRunning) {
@@ -51,10 +58,11 @@ FIRMWARE_TEST(JsAppLauncher, AnAppThatDoesNotLoadShowsWhyAndIsNotRunning) {
     test::put_app("future", ";", R"("api_version": "999.0.0",)");
     test::put_app("odd");
     test::put_file("/ext/user_assets/odd/appmeta/settings.json", "{}");
-    for (const auto& [argument, text] : {std::pair{"absent+", "App loading failed,\nreinstall it."},
-                                         {"../user_assets/odd", "App loading failed,\nreinstall it."},
-                                         {"future", "App incompatible,\nupdate firmware."},
-                                         {"odd+", "Settings file\nis invalid."}}) {
+    for (const auto& [argument, text] :
+         {std::pair{"absent+", "App loading failed,\nreinstall it."},
+          {"../user_assets/odd", "App loading failed,\nreinstall it."},
+          {"future", "App incompatible,\nupdate firmware."},
+          {"odd+", "Settings file\nis invalid."}}) {
         open("js_app_launcher", argument);
         EXPECT_TRUE(shows({text}));
         std::string id;
@@ -116,9 +124,7 @@ FIRMWARE_TEST(JsAppLauncher, SetupFlattensGroupsMasksSecretsAndSavesAtOnce) {
     EXPECT_TRUE(shows(kStartScreen));
     press({InputKeyUp, InputKeyOk, InputKeyOk, InputKeyUp, InputKeyOk});
 
-    Texts words = test::texts(test::root(GuiDisplayIdFront));
-    std::erase_if(words, [](const std::string& text) { return text == "<" || text == ">"; });
-    EXPECT_EQ(words, (Texts{"Any", "8", "Key", "***", "At", "07:05"}));
+    EXPECT_TRUE(shows({"Any", "8", "Key", "***", "At", "07:05"}));
     const auto file =
         storage_read_file(test::start_storage(), "/ext/apps_data/jsrunner/demo.settings.json", 999);
     EXPECT_EQ(Json::parse(file.value_or(""))["values"]["n"].as_int(), 8);
