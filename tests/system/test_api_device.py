@@ -67,7 +67,7 @@ def test_keys_and_the_log_dump(device):
 
     for query, path in [("", "/ext/log.txt"), ("filename=my-log_1", "/ext/my-log_1.txt")]:
         assert device.api("POST", f"log_dump?{query}").json["path"] == path
-        assert b"Startup complete" in device.read(path)
+        assert b"POST /api/input" in device.read(path)
     for name in ["", "a.b", "a/b", "a%00"]:
         assert device.refusal("POST", f"log_dump?filename={name}") == BAD_REQUEST
 

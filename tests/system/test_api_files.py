@@ -129,7 +129,7 @@ def test_a_route_that_blocks_the_server_does_not_time_an_upload_out(device):
     with device.open_api() as upload, device.open_api() as joiner:
         upload.start("POST", "storage/write?path=/ext/f", b"first ", {"Content-Length": 10})
         joiner.start("POST", "wifi/connect", network)
-        device.wait_until(lambda: device.state()["wifi"]["joined"], step_ms=10)
+        device.wait_for_log("Waiting for IP configuration", step_ms=10)
         upload.socket.sendall(b"half")
         device.wait_until(joiner.has_spoken, timeout_ms=60_000, step_ms=500)
         device.set(speed=1)
