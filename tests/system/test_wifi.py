@@ -7,7 +7,7 @@ import threading
 
 import pytest
 
-from wifi import SETTINGS, join_wifi, joins, restart_and_rejoin, save_network
+from wifi import DEVICE_ADDRESS, SETTINGS, join_wifi, joins, restart_and_rejoin, save_network
 
 
 def answers_over_wifi(device):
@@ -31,6 +31,19 @@ def test_the_shell_is_reached_over_wifi_only_while_joined_and_allowed(device):
     device.set(access_point=1)
     device.wait_until(lambda: joins(device) == 2)
     assert answers_over_wifi(device)
+
+
+def test_a_user_scans_joins_and_opens_the_api_to_the_lan(device):
+    assert "KelmoLab" in [n["ssid"] for n in device.api("GET", "wifi/networks").json["networks"]]
+    network = {"ssid": "KelmoLab", "security": "WPA2", "ip_config": {"ip_method": "dhcp"}}
+    refusal = device.api("POST", "wifi/connect", {**network, "password": "mistyped"}, expect=None)
+    assert refusal.error == (400, "Authentication failed")
+    device.api("POST", "wifi/connect", {**network, "password": "kelmolab"})
+
+    device.api("GET", "wifi/status", port="wifi_http", expect=403)
+    device.api("POST", "access", query={"mode": "enabled"})
+    status = device.api("GET", "wifi/status", port="wifi_http").json
+    assert status["ip_config"]["address"] == DEVICE_ADDRESS
 
 
 def test_the_longest_passphrase_is_saved_sealed_and_serves_after_a_restart(make_device):
