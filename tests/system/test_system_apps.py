@@ -15,7 +15,8 @@ def test_the_welcome_waits_for_a_key_once(device):
 @pytest.mark.parametrize("usb, cpu", [(False, "off"), (True, "running")])
 def test_an_unanswered_welcome_powers_off_if_it_can(device, usb, cpu):
     device.set(usb=usb)
-    device.advance(14 * 60_000)
+    for _ in range(14):
+        device.advance(60_000)
     assert (device.state()["cpu"], device.app()) == ("running", "Power On")
     device.advance(90_000)
     assert device.state()["cpu"] == cpu

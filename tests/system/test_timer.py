@@ -47,7 +47,8 @@ def keys(device, *steps):
 def run_out(device, minutes, color):
     """Lets an interval that has just begun count down, silent until its last seconds."""
     wait_for_lights(device, color)
-    device.advance(minutes * MINUTE - 10_000)
+    for ms in [MINUTE] * (minutes - 1) + [50_000]:
+        device.advance(ms)
     assert not makes_sound_within(device, 5000)
     assert makes_sound_within(device, 4000)
     assert lights(device) == color
