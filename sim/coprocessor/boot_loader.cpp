@@ -52,7 +52,7 @@ public:
     }
 
     void describe(Report& report) const override {
-        report.add("boot_loader", Report{}.add("baud_rate", baud_rate_).add("images", images_));
+        report.add("boot_loader", Report{}.add("baud_rate", baud_rate_).add("transfers", transfers_));
     }
 
 private:
@@ -125,6 +125,7 @@ private:
 
     void await_image() {
         kermit_ = {};
+        ++transfers_;
         prompt(image_->send_prompt, Phase::Transfer);
     }
 
@@ -151,7 +152,6 @@ private:
             return prompt("\r\nUpgradation Failed\r\n", Phase::Command);
         }
         write_state_file(image_->state_file, std::as_bytes(std::span{kermit_.file()}));
-        ++images_;
         publish_version();
         prompt("\r\nUpgradation Successful\r\n", Phase::Command);
     }
@@ -195,7 +195,7 @@ private:
     const ImageKind* image_ = nullptr;
     int64_t max_baud_rate_ = 921600;
     uint32_t baud_rate_ = 0; ///< The last one asked for.
-    unsigned images_ = 0;
+    unsigned transfers_ = 0;
 };
 
 } // namespace

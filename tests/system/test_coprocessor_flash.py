@@ -37,7 +37,7 @@ def test_a_radio_stack_arrives_whole_and_is_then_reported(device):
     image = rps_image(300_000)  # More packets than sequence numbers.
     assert flash(device, "917_ta", image) == ["Starting update...", "Update installed successfully."]
     assert (device.folder / "coprocessor-radio.rps").read_bytes() == image
-    assert device.state()["boot_loader"] == {"baud_rate": 921600, "images": 1}
+    assert device.state()["boot_loader"] == {"baud_rate": 921600, "transfers": 1}
     assert_link_is_back(device)
 
     device.restart_simulator()
@@ -75,5 +75,5 @@ def test_the_probe_needs_the_debug_flag_and_never_sends_an_image(device):
     assert device.shell("update 917_probe") == "Probing...\nSuccess\nBootLoader Version 1.1"
     device.set(boot_loader="nameless")
     assert device.shell("update 917_probe").endswith("(2/3)\nProbing...\nProbe failed")
-    assert "Kermit init" not in device.console()
+    assert device.state()["boot_loader"]["transfers"] == 0
     assert_link_is_back(device)

@@ -2,6 +2,7 @@
 #include "applications/services/time/time_service.h"
 #include "applications/services/updater/updater.h"
 #include "lib/toolbox/json.h"
+#include "lib/toolbox/text.h"
 #include "sim/coprocessor/identity.h"
 #include "tests/support/wifi.h"
 
@@ -32,7 +33,7 @@ bool change_settings(Updater* updater, Change change) {
 
 void use_silent_server(Updater* updater) {
     change_settings(updater, [](UpdaterSettings& settings) {
-        std::strcpy(settings.check_url, kSilentUrl);
+        text_copy(settings.check_url, kSilentUrl);
         settings.check_startup_interval = settings.autoupdate_attempt_delay = 60'000;
     });
 }

@@ -1,0 +1,401 @@
+"""Firmware updates, the boot path into the updater stage, the factory reset and `tar`."""
+
+import io
+import json
+import re
+import subprocess
+import tarfile
+import threading
+
+import pytest
+
+from card_images import make_card
+from device import BUILD, ROOT
+from shell_client import properties
+from smart_home import Controller
+from updates import (NEW_CONTENT, NEW_FILE, STAGE, VERSION, UpdateServer, make_bundle, make_files,
+                     update_bundle, update_status)
+from wifi import joins, restart_and_rejoin
+
+OWN_FILE = "/ext/user_assets/diary.txt"
+POINTER = "/ext/.sys_update.txt"
+MINUTE = 60_000
+
+
+@pytest.fixture
+def server(device, tmp_path):
+    device.write(OWN_FILE, "mine")
+    with UpdateServer(device, tmp_path, autoupdate_attempt_delay=MINUTE) as server:
+        yield server
+
+
+def when_allowed(device):
+    """The battery's first reading comes a second after the start."""
+    device.wait_until(lambda: update_status(device)["install"]["is_allowed"], step_ms=200)
+    return device
+
+
+def stage(device):
+    return device.state()["updater_stage"]
+
+
+def exists(device, path):
+    return "not exist" not in device.shell(f"storage stat {path}")
+
+
+def wait_for_restart(device, boots):
+    device.wait_until(lambda: device.boots() > boots, timeout_ms=30_000, step_ms=50)
+
+
+def assert_installs(device, boots):
+    wait_for_restart(device, boots)
+    assert stage(device)["installed"] == 1
+    assert (device.folder / "updater-stage.bin").read_bytes() == STAGE
+    assert device.read(NEW_FILE) == NEW_CONTENT
+    assert not exists(device, POINTER)
+
+
+def assert_boots_unharmed(device):
+    device.power_cut()
+    assert stage(device)["starts"] == 0
+    assert device.read(OWN_FILE) == b"mine"
+
+
+def install(device, **options):
+    return device.api("POST", "update/install", query={"version": VERSION}, **options)
+
+
+def outcome(device):
+    device.wait_until(lambda: update_status(device)["install"]["event"] == "session_stop")
+    return update_status(device)["install"]["status"]
+
+
+def shows_failure(device):
+    """The red sign at the left edge."""
+    device.advance(100)
+    return any(r > 4 * g + 40 for r, g, _ in device.front().crop((0, 0, 8, 16)).getdata())
+
+
+def held_download(bundle, sent_first):
+    """A route that trickles on after `sent_first` bytes, and the event that lets the rest go."""
+    release = threading.Event()
+
+    def route(connection):
+        connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n" % len(bundle))
+        connection.sendall(bundle[:sent_first])
+        position = sent_first
+        while not release.wait(0.01) and position < len(bundle) - 1:
+            connection.sendall(bundle[position:(position := position + 1)])
+        connection.sendall(bundle[position:])
+
+    return route, release
+
+
+def test_an_update_goes_from_the_tool_through_the_server_to_the_stage(device, server, tmp_path):
+    resource = tmp_path / "ext" / NEW_FILE.removeprefix("/ext/")
+    resource.parent.mkdir(parents=True)
+    resource.write_bytes(NEW_CONTENT)
+    (tmp_path / "stage").write_bytes(STAGE)
+    subprocess.run([ROOT / "tools" / "update_bundle.py", "release", "www", "--version", VERSION,
+                    "--url", server.url, "--changelog", "Faster", "--resources", "ext",
+                    "--stage", "stage"], cwd=tmp_path, check=True)
+    server.routes = {f"/{path.name}": path.read_bytes() for path in (tmp_path / "www").iterdir()}
+
+    assert install(device, expect=400).json["error_code"] == "not_available"
+    assert server.check() == {"available_version": VERSION, "event": "stop", "status": "available"}
+    changelog = device.api("GET", "update/changelog", query={"version": VERSION})
+    assert changelog.json == {"changelog": "Faster"}
+    other = device.api("POST", "update/install", query={"version": "3"}, expect=400)
+    assert other.json["error_code"] == "version_mismatch"
+
+    boots = device.boots()
+    install(device)
+    assert_installs(device, boots)
+    assert device.read(OWN_FILE) == b"mine"
+
+
+def test_a_check_finds_nothing_in_the_running_version_and_fails_on_nonsense(device, server):
+    offer = server.routes["/directory.json"]
+    for nonsense in [(404, offer), "", "<html>", offer + " " * 3_000_000]:
+        server.routes["/directory.json"] = nonsense
+        assert server.check()["status"] == "failure"
+
+    server.offer(b"", version=device.api("GET", "status").json["firmware"]["commit_hash"])
+    assert server.check()["status"] == "not_available"
+
+
+def test_an_uploaded_bundle_is_installed(device):
+    when_allowed(device)
+    assert device.api("POST", "update", b"junk" * 500, expect=400).json == {
+        "error": "Update bundle unpack failed: Failed to unpack tar file"}
+    device.api("POST", "update", make_bundle())
+    assert_installs(device, 1)
+
+
+@pytest.mark.parametrize("way", ["install", "install_tar", "install_web"])
+def test_the_shell_installs_from(device, server, way):
+    source, complaint = {
+        "install": ("/ext/u/update.json", "Update preparation failed: Manifest not found"),
+        "install_tar": ("/ext/u.tgz", "Update unpack TAR failed: Failed to open tar file"),
+        "install_web": (f"{server.url}/update.tgz",
+                        "Download failed: Failed to download update bundle"),
+    }[way]
+    assert device.shell(f"update {way} {source}x").endswith(complaint)
+
+    if way != "install_web":
+        device.write("/ext/u.tgz", make_bundle())
+        assert device.shell("tar x /ext/u.tgz /ext/u").endswith("RET: 0")
+    boots = device.boots()
+    with device.open_shell() as shell:
+        shell.start(f"update {way} {source}")
+        shell.read_until(b"Update preparation successful, rebooting...\r\n")
+    assert_installs(device, boots)
+
+
+def test_each_fault_has_its_status_and_its_screen(device, server):
+    good = make_bundle()
+
+    def cut(connection):
+        connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n" % len(good) + good[:999])
+
+    screens = {}
+    for offered, served, status in [
+        (good, good + b"\0", "sha_mismatch"),
+        (good, cut, "download_failure"),
+        (good[:50_000], None, "unpack_archive_unpack_failure"),
+        (update_bundle.bundle({"other.json": b"{}"}), None, "install_manifest_not_found"),
+        (make_bundle(target=18), None, "install_manifest_invalid"),
+        (make_bundle(updater_stage_crc32=1), None, "install_manifest_invalid"),
+        (make_bundle(update_name="x" * 2000), None, "install_manifest_invalid"),
+        (make_bundle(security_flags=2), None, "install_security_mismatch"),
+    ]:
+        server.offer(offered)
+        server.routes["/update.tgz"] = served or offered
+        server.check()
+        install(device)
+        assert outcome(device) == status
+        assert shows_failure(device), status
+        screens[status] = device.back().tobytes()
+        device.key("back")
+        assert not shows_failure(device)
+    assert len(set(screens.values())) == len(screens)
+    assert not exists(device, POINTER)
+
+    install(device)
+    outcome(device)
+    device.key("ok")
+    assert shows_failure(device)
+    device.advance(4000)
+    assert not shows_failure(device)
+    assert device.app() == "Power On", "the keys did not get through to the welcome"
+    assert_boots_unharmed(device)
+
+
+def test_back_and_the_api_abort_a_download(device, server):
+    bundle = make_bundle()
+    server.routes["/update.tgz"], _ = held_download(bundle, 200_000)
+    server.check()
+    for abort in [lambda: device.key("back"), lambda: device.api("POST", "update/abort_download")]:
+        install(device)
+        device.wait_until(lambda: (status := update_status(device)["install"])["status"] == "busy"
+                          and status["download"]["total_bytes"] == len(bundle))
+        assert install(device, expect=409).json["error_code"] == "busy"
+        assert device.shell("factory_reset") == (
+            "Factory reset is not allowed: Operation already in progress")
+        abort()
+        assert outcome(device) == "download_abort"
+        assert not shows_failure(device)
+
+
+def test_the_battery_must_have_40_percent_unless_a_developer_is_on_the_cable(device):
+    def allowed_at(percent):
+        device.set(battery=percent)
+        device.power_cut()
+        device.advance(1500)
+        charge = device.api("GET", "status").json["power"]["battery_charge"]
+        return charge, update_status(device)["install"]["is_allowed"]
+
+    readings = dict(map(allowed_at, range(44, 34, -1)))
+    assert (readings[40], readings[39]) == (True, False)
+    assert device.shell("update install /bkp/recovery/update.json").endswith(
+        "Update not allowed: Battery level too low")
+    assert device.api("POST", "update", make_bundle(), expect=400).json == {
+        "error": "Update not allowed: Battery level too low"}
+    device.shell("sysctl debug 1")
+    assert update_status(device)["install"]["is_allowed"]
+
+
+def test_a_full_card_fails_the_update_and_harms_nothing(make_device, tmp_path):
+    make_card(tmp_path / "device0" / "card.img", 16, (4, 8))
+    device = make_device()
+    device.write("/ext/assets.tar", (BUILD / "card_root/bkp/recovery/resources.tar").read_bytes())
+    assert device.shell("tar x /ext/assets.tar /ext/").endswith("RET: 0")
+    device.write(OWN_FILE, "mine")
+
+    with UpdateServer(device, tmp_path) as server:
+        for resources, status in [(bytes(5_000_000), "unpack_archive_unpack_failure"),
+                                  (NEW_CONTENT * 15, "download_failure")]:
+            files = update_bundle.update_files(VERSION, {"updater_resources": resources})
+            server.offer(update_bundle.bundle(files))
+            assert server.check()["status"] == "available"
+            install(device)
+            assert outcome(device) == status
+            assert shows_failure(device)
+    assert_boots_unharmed(device)
+
+
+def test_a_power_cut_in_any_step_leaves_a_device_that_can_try_again(device, server):
+    device.shell("sysctl debug 1")  # For the steps' log lines.
+    restart_and_rejoin(device)
+
+    def logged(line):
+        before = device.console().count(line)
+        return lambda: device.console().count(line) > before
+
+    for moment in ["[FetchLoader] Status", "Verifying SHA256", "Creating staging directory",
+                   "Setting up session config", "Setting up pointer file", None]:
+        when_allowed(device)
+        assert server.check()["status"] == "available"
+        has_come = logged(moment) if moment else lambda: stage(device)["starts"]
+        device.set(speed=0)
+        with device.open_api() as api:
+            api.start("POST", "update/install", query={"version": VERSION})
+            device.wait_until(has_come, timeout_ms=60_000, step_ms=2)
+        restart_and_rejoin(device)
+        device.set(speed=1)
+        assert stage(device)["installed"] == 0, moment
+        assert device.read(OWN_FILE) == b"mine"
+
+    when_allowed(device)
+    server.check()
+    boots = device.boots()
+    install(device)
+    assert_installs(device, boots)
+
+
+def test_it_updates_by_itself_only_in_the_window_and_never_under_the_timer(device, server):
+    def downloads_after_attempt(local_time):
+        device.shell(f"date 2027-01-15T{local_time}:00-05:00")
+        device.advance(MINUTE)
+        return [request.path for request in server.requests].count("/update.tgz")
+
+    def run_timer(running):
+        snapshot = {"type": "INFINITE", "card_id": "0" * 8 + "-0000" * 3 + "-" + "0" * 12,
+                    "is_paused": False} if running else {"type": "NOT_STARTED"}
+        device.api("PUT", "kelmo/snapshot", SNAPSHOT)
+
+    device.pass_welcome()
+    server.check()
+    assert downloads_after_attempt("01:50") == 0
+    assert downloads_after_attempt("05:00") == 0
+
+
+def boot_into_update(device):
+    assert device.stop() == 0
+    with (device.folder / "backup_sram.bin").open("r+b") as record:
+        record.seek(12)
+        record.write(b"\1")
+    device.start()
+
+
+def test_the_boot_path_starts_a_sound_stage_and_otherwise_boots_normally(device):
+    largest = (STAGE * 105)[:2 << 20]
+    device.write("/ext/u/stage.bin", STAGE)
+    device.write("/ext/u/largest.bin", largest)
+    device.write("/ext/u/larger.bin", largest + b"!")
+
+    def manifest(content=STAGE, size=0, **keys):
+        return make_files(content, **keys)["update.json"].ljust(size)
+
+    path = "/ext/u/update.json"
+    for pointer, text, started in [
+        (None, manifest(), None),
+        (path, manifest(size=2047), STAGE),
+        (path, manifest(size=2048), None),
+        (path, b"{", None),
+        (path, manifest(STAGE + b"!"), None),
+        (path, manifest(updater_stage=""), None),
+        (path, manifest(largest, updater_stage="largest.bin"), largest),
+        (path, manifest(largest + b"!", updater_stage="larger.bin"), None),
+        ("1:/u".ljust(244, "/") + "update.json", manifest(), STAGE),
+        ("1:/u".ljust(245, "/") + "update.json", manifest(), None),
+    ]:
+        device.write(path, text)
+        if pointer:
+            device.write(POINTER, pointer)
+        boot_into_update(device)
+        assert (device.state()["resets"], stage(device)["starts"]) == (1, started is not None), text
+        assert not started or (device.folder / "updater-stage.bin").read_bytes() == started
+
+
+def factory_reset(device, options=""):
+    boots = when_allowed(device).boots()
+    with device.open_shell() as shell:
+        shell.start(f"factory_reset {options}".strip())
+        shell.read_until(b"y/n\r\n")
+        shell.send("?y")
+        report = shell.read_until(b"device will reboot...\r\n").decode()
+    wait_for_restart(device, boots)
+    return report
+
+
+def files_on(device, folder):
+    return set(re.findall(r"\[F\] (.*)", device.shell(f"storage tree {folder}")))
+
+
+def test_after_a_factory_reset_the_device_is_as_new(device):
+    assets = files_on(device, "/ext/apps_assets")
+    name = device.api("GET", "name").json
+    device.pass_welcome()
+    controller = Controller(device).commission()
+    device.api("POST", "name", {"name": "Mine"})
+    device.write(OWN_FILE, "mine")
+    device.shell("storage remove /ext/apps_assets/shared/fonts/kelmo_regular_5.font")
+    device.shell("sysctl debug 1")
+
+    assert device.shell("factory_reset -x").startswith("Unknown argument: -x\nUsage: factory_reset")
+    with device.open_shell() as shell:
+        shell.start("factory_reset")
+        shell.send("n")
+        assert shell.finish().endswith("Cancelled")
+    assert device.read(OWN_FILE) == b"mine"
+
+    report = factory_reset(device)
+    assert "BLE pairing reset failed" in report, "the radio is off"
+    assert len(assets) > 100 and files_on(device, "/ext/apps_assets") == assets
+    assert not exists(device, OWN_FILE)
+    assert device.api("GET", "name").json == name
+    assert controller.state()["fabrics"] == 0
+    assert "917_probe" not in device.shell("update")
+    device.wait_for_log("Waiting for the first key", count=2, step_ms=100)
+
+
+def test_a_reset_for_shipping_switches_off_when_the_cable_goes(device):
+    factory_reset(device, "--shipping-mode")
+    device.set(usb=0)
+    device.wait_until(lambda: device.state()["cpu"] == "off", step_ms=200)
+
+
+def test_tar_packs_a_folder_without_its_own_archive_and_unpacks_it(device):
+    files = {"a.txt": b"abc", "sub/b.bin": STAGE}
+    for name, content in files.items():
+        device.write(f"/ext/d/{name}", content)
+    assert re.search(r"Compression success in \d+ ms \nRET: 0$",
+                     device.shell('tar c "/ext/d/my d.tar" /ext/d'))
+    with tarfile.open(fileobj=io.BytesIO(device.read("/ext/d/my d.tar"))) as archive:
+        assert {e.name: archive.extractfile(e).read() for e in archive if e.isfile()} == files
+
+    assert device.shell('tar x "/ext/d/my d.tar" /ext/e/f').endswith("RET: 0")
+    assert device.read("/ext/e/f/sub/b.bin") == STAGE
+
+    for arguments, complaint in [
+        ("x /ext/d/a.txt /ext", "'/ext' must start with"),
+        ("c /data/a.tar /ext/d", "'/data/a.tar' must start with"),
+        ("c /ext/a.tar /ext/none", "does not exist: /ext/none"),
+        ("c /bkp/a.tar /ext/d", "Failed to open archive for writing"),
+        ("x /ext/none /ext/e", "Failed to open archive for reading"),
+        ("x /ext/d/sub/b.bin /ext/e", "Decompression failed"),
+    ]:
+        output = device.shell(f"tar {arguments}")
+        assert complaint in output and output.endswith("RET: 1")
+    assert device.shell("tar z /ext/a /ext/b").startswith("Usage:")
