@@ -1,7 +1,6 @@
 """Firmware updates, the boot path into the updater stage, the factory reset and `tar`."""
 
 import io
-import json
 import re
 import subprocess
 import tarfile
@@ -11,11 +10,10 @@ import pytest
 
 from card_images import make_card
 from device import BUILD, ROOT
-from shell_client import properties
 from smart_home import Controller
 from updates import (NEW_CONTENT, NEW_FILE, STAGE, VERSION, UpdateServer, make_bundle, make_files,
-                     update_bundle, update_status)
-from wifi import joins, restart_and_rejoin
+                     update_bundle, update_status, when_allowed)
+from wifi import restart_and_rejoin
 
 OWN_FILE = "/ext/user_assets/diary.txt"
 POINTER = "/ext/.sys_update.txt"
@@ -25,14 +23,8 @@ MINUTE = 60_000
 @pytest.fixture
 def server(device, tmp_path):
     device.write(OWN_FILE, "mine")
-    with UpdateServer(device, tmp_path, autoupdate_attempt_delay=MINUTE) as server:
+    with UpdateServer(device, tmp_path) as server:
         yield server
-
-
-def when_allowed(device):
-    """The battery's first reading comes a second after the start."""
-    device.wait_until(lambda: update_status(device)["install"]["is_allowed"], step_ms=200)
-    return device
 
 
 def stage(device):
@@ -273,21 +265,49 @@ def test_a_power_cut_in_any_step_leaves_a_device_that_can_try_again(device, serv
     assert_installs(device, boots)
 
 
-def test_it_updates_by_itself_only_in_the_window_and_never_under_the_timer(device, server):
-    def downloads_after_attempt(local_time):
+def test_it_updates_by_itself_only_in_the_window_and_never_under_the_timer(device, tmp_path):
+    def set_clock(local_time):
         device.shell(f"date 2027-01-15T{local_time}:00-05:00")
-        device.advance(MINUTE)
-        return [request.path for request in server.requests].count("/update.tgz")
+
+    def wait_for_request(path, count):
+        device.wait_until(lambda: requests(path) == count, timeout_ms=2 * MINUTE, step_ms=500)
+
+    def requests(path):
+        return [request.path for request in server.requests].count(path)
 
     def run_timer(running):
-        snapshot = {"type": "INFINITE", "card_id": "0" * 8 + "-0000" * 3 + "-" + "0" * 12,
-                    "is_paused": False} if running else {"type": "NOT_STARTED"}
-        device.api("PUT", "kelmo/snapshot", SNAPSHOT)
+        smart_home.switch(running)
+        device.wait_until(lambda: (device.state()["lights"]["preset"] != "off") == running)
+        device.advance(2000)
 
     device.pass_welcome()
-    server.check()
-    assert downloads_after_attempt("01:50") == 0
-    assert downloads_after_attempt("05:00") == 0
+    with UpdateServer(device, tmp_path, check_startup_interval=MINUTE,
+                      autoupdate_attempt_delay=MINUTE) as server:
+        smart_home = Controller(device).commission()
+        server.routes["/update.tgz"], release = held_download(make_bundle(), 1000)
+        set_clock("01:50")
+        wait_for_request("/directory.json", 1)
+        device.wait_until(lambda: update_status(device)["check"]["status"] == "available")
+        device.advance(MINUTE)
+
+        run_timer(True)
+        set_clock("02:00")
+        device.advance(MINUTE)
+        assert update_status(device)["install"]["event"] == "none"
+
+        # A timer that is started during the download still holds the restart back.
+        run_timer(False)
+        wait_for_request("/update.tgz", 1)
+        run_timer(True)
+        release.set()
+        assert outcome(device) == "ok"
+        assert "installation aborted, paused by user" in device.console()
+        assert "UpdateUi" not in device.shell("top 0")
+
+        boots = device.boots()
+        run_timer(False)
+        wait_for_request("/update.tgz", 2)
+        assert_installs(device, boots)
 
 
 def boot_into_update(device):

@@ -32,6 +32,12 @@ def update_status(device):
     return device.api("GET", "update/status").json
 
 
+def when_allowed(device):
+    """The battery's first reading comes a second after the start."""
+    device.wait_until(lambda: update_status(device)["install"]["is_allowed"], step_ms=200)
+    return device
+
+
 class UpdateServer(HttpServer):
     """Offers VERSION over HTTPS. Restarts the device, on Wi-Fi and with these updater settings."""
 
@@ -43,8 +49,7 @@ class UpdateServer(HttpServer):
         authority.install(device)
         values = {"check_url": f"{self.url}/directory.json", **settings}
         device.write(SETTINGS, json.dumps({"version": 2, "values": values}))
-        join_wifi(device)
-        device.wait_until(lambda: update_status(device)["install"]["is_allowed"], step_ms=200)
+        when_allowed(join_wifi(device))
 
     def offer(self, bundle, version=VERSION):
         self.routes["/update.tgz"] = bundle
