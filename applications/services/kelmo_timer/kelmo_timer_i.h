@@ -6,7 +6,7 @@
 
 #include <array>
 
-inline constexpr char TAG[] = "KelmoTimer";
+constexpr char TAG[] = "KelmoTimer";
 
 inline constexpr KelmoTimerProfileId kProfileIds[] = {KelmoTimerProfileIdKelmo,
                                                       KelmoTimerProfileIdCustom};

@@ -7,7 +7,7 @@
 #include "applications/services/updater/updater_settings.h"
 #include "lib/storage/storage.h"
 
-inline constexpr char TAG[] = "Updater";
+constexpr char TAG[] = "Updater";
 
 struct Updater {
     /// Bits of `download_events`.

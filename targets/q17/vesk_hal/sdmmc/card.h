@@ -5,7 +5,7 @@
 
 namespace sdmmc {
 
-inline constexpr char TAG[] = "VeskHalSDMMC";
+constexpr char TAG[] = "VeskHalSDMMC";
 
 struct SdMmc {
     CardCSDInfo csd;
