@@ -10,19 +10,24 @@ bool checks_at(const UpdaterSettings& settings, std::string_view url, std::strin
            channel_id == settings.check_channel_id;
 }
 
-/// Empty when an automatic update is due.
-std::string reason_to_skip(const Updater& updater) {
-    if (updater.is_autoupdate_paused()) return "on pause";
-    if (vesk_hal_nvm_is_flag_set(VeskHalNvmFlagDebug)) return "debug is enabled";
-
+bool is_autoupdate_due(const Updater& updater) {
     const DateTime now = time_get_local_time(vesk::Record<Time>{"time"}.get()).dt;
-    if (!updater_settings_is_in_window(updater.settings, now.hour * 60 + now.minute)) {
-        return vesk::format("outside time window (%02d:%02d)", now.hour, now.minute);
-    }
     const UpdaterCheckState check = updater.check_state.get();
-    if (check.result != UpdaterCheckResultAvailable) return "no update available";
-    if (check.event != UpdaterCheckEventStop) return "check for update is running";
-    return {};
+    if (updater.is_autoupdate_paused()) {
+        VESK_LOG_D(TAG, "Autoupdate: skipped, on pause");
+    } else if (vesk_hal_nvm_is_flag_set(VeskHalNvmFlagDebug)) {
+        VESK_LOG_D(TAG, "Autoupdate: skipped, debug is enabled");
+    } else if (!updater_settings_is_in_window(updater.settings, now.hour * 60 + now.minute)) {
+        VESK_LOG_D(TAG, "Autoupdate: skipped, outside time window (%02d:%02d)", now.hour,
+                   now.minute);
+    } else if (check.result != UpdaterCheckResultAvailable) {
+        VESK_LOG_D(TAG, "Autoupdate: skipped, no update available");
+    } else if (check.event != UpdaterCheckEventStop) {
+        VESK_LOG_D(TAG, "Autoupdate: skipped, check for update is running");
+    } else {
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -67,10 +72,7 @@ void Updater::finish_check(UpdaterCheckerInfo info) {
 
 void Updater::autoupdate_timer_callback() {
     VESK_LOG_D(TAG, "Autoupdate: starting check...");
-    if (const std::string reason = reason_to_skip(*this); !reason.empty()) {
-        VESK_LOG_D(TAG, "Autoupdate: skipped, %s", reason.c_str());
-        return;
-    }
+    if (!is_autoupdate_due(*this)) return;
     const UpdaterStatus status = updater_internal_start_autoupdate(this);
     if (status == UpdaterStatusOk) {
         VESK_LOG_I(TAG, "Autoupdate: installation started");
