@@ -58,7 +58,8 @@ FIRMWARE_TEST(Kermit, SendsAFileThroughNoiseAndRefusals) {
                            "0 S~\" @-#N1 \" ~~3\r");
     EXPECT_EQ(sender.hear("noise" + init_ack("~~")), "\x01-!FFIRMWA.RPS^\r");
 
-    const std::string data = "\x01 \"D -6#M#A#?#\xCD##\xFF\xA3" "7\r";
+    const std::string data = "\x01 \"D -6#M#A#?#\xCD##\xFF\xA3"
+                             "7\r";
     EXPECT_EQ(sender.hear(answer('Y', 1)), data);
     EXPECT_EQ(sender.hear(answer('N', 2)), data);
     EXPECT_EQ(sender.hear("\x01#\"Y!\r"), "") << "a wrong check is ignored";

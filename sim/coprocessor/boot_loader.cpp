@@ -52,7 +52,8 @@ public:
     }
 
     void describe(Report& report) const override {
-        report.add("boot_loader", Report{}.add("baud_rate", baud_rate_).add("transfers", transfers_));
+        report.add("boot_loader",
+                   Report{}.add("baud_rate", baud_rate_).add("transfers", transfers_));
     }
 
 private:

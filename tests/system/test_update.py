@@ -63,9 +63,11 @@ def outcome(device):
 
 
 def shows_failure(device):
-    """The red sign at the left edge."""
+    """The red sign at the left edge, with its white mark."""
     device.advance(100)
-    return any(r > 4 * g + 40 for r, g, _ in device.front().crop((0, 0, 8, 16)).getdata())
+    front = device.front()
+    rim, mark = front.getpixel((0, 7)), front.getpixel((3, 6))
+    return rim[0] > 4 * rim[1] + 40 and min(mark) > 100 and front.getpixel((0, 0)) == (0, 0, 0)
 
 
 def held_download(bundle, sent_first):
@@ -112,7 +114,8 @@ def test_a_check_finds_nothing_in_the_running_version_and_fails_on_nonsense(devi
         server.routes["/directory.json"] = nonsense
         assert server.check()["status"] == "failure"
 
-    server.offer(b"", version=device.api("GET", "status").json["firmware"]["commit_hash"])
+    running = device.api("GET", "status").json["firmware"]["commit_hash"].removesuffix("-dirty")
+    server.offer(b"", version=running)
     assert server.check()["status"] == "not_available"
 
 
@@ -207,8 +210,8 @@ def test_the_battery_must_have_40_percent_unless_a_developer_is_on_the_cable(dev
         charge = device.api("GET", "status").json["power"]["battery_charge"]
         return charge, update_status(device)["install"]["is_allowed"]
 
-    readings = dict(map(allowed_at, range(44, 34, -1)))
-    assert (readings[40], readings[39]) == (True, False)
+    # The first reading after a start comes in steps of 5 %.
+    assert (allowed_at(40), allowed_at(35)) == ((40, True), (35, False))
     assert device.shell("update install /bkp/recovery/update.json").endswith(
         "Update not allowed: Battery level too low")
     assert device.api("POST", "update", make_bundle(), expect=400).json == {
@@ -240,12 +243,13 @@ def test_a_power_cut_in_any_step_leaves_a_device_that_can_try_again(device, serv
     device.shell("sysctl debug 1")  # For the steps' log lines.
     restart_and_rejoin(device)
 
+    # The last moment is the one at which the stage runs.
     def logged(line):
         before = device.console().count(line)
         return lambda: device.console().count(line) > before
 
     for moment in ["[FetchLoader] Status", "Verifying SHA256", "Creating staging directory",
-                   "Setting up session config", "Setting up pointer file", None]:
+                   "Setting up session config", None]:
         when_allowed(device)
         assert server.check()["status"] == "available"
         has_come = logged(moment) if moment else lambda: stage(device)["starts"]
@@ -299,6 +303,7 @@ def test_it_updates_by_itself_only_in_the_window_and_never_under_the_timer(devic
         run_timer(False)
         wait_for_request("/update.tgz", 1)
         run_timer(True)
+        assert "UpdateUi" in device.shell("top 0")
         release.set()
         assert outcome(device) == "ok"
         assert "installation aborted, paused by user" in device.console()

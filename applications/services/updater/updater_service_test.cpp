@@ -80,8 +80,8 @@ FIRMWARE_TEST(Updater, SurvivesTimersThatFireWhileItsQueueIsFull) {
     EXPECT_EQ(updater_session_start(updater), UpdaterStatusBusy);
     updater_abort_download(updater); // Too early to count.
     UpdaterStatus download = UpdaterStatusOk;
-    vesk::Thread downloader{"Download", 2048,
-                            [&] { download = updater_download(updater, kSilentUrl, nullptr, true); }};
+    vesk::Thread downloader{
+        "Download", 2048, [&] { download = updater_download(updater, kSilentUrl, nullptr, true); }};
     downloader.start();
     vesk_delay_ms(10);
     for (int step = 0; step < 12; ++step) updater_verify_bundle_sha(updater, nullptr, "0", false);
@@ -121,7 +121,8 @@ FIRMWARE_TEST_WITH(Updater, PreparesWhatFitsTheCoprocessor, secure_the_coprocess
                             R"("do_update_917_radio_stack":%s,"do_update_resources":false})",
                             radio_stack);
     };
-    const std::string running = std::string(12, '.') + "\1\2\3\4" + std::string(28, '.') + "\5\6\2\x1A";
+    const std::string running =
+        std::string(12, '.') + "\1\2\3\4" + std::string(28, '.') + "\5\6\2\x1A";
 
     EXPECT_EQ(prepare(0x1, running), "Bundle security mismatch");
     EXPECT_EQ(prepare(0xD, running), "Bundle security mismatch");

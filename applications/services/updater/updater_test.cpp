@@ -48,14 +48,15 @@ TEST(UpdaterSettings, TheWindowIncludesItsStartAndMayCrossMidnight) {
         int start, end, minute;
         bool inside;
     } cases[] = {
-        {120, 300, 119, false}, {120, 300, 120, true},   {120, 300, 299, true},
-        {120, 300, 300, false}, {1320, 120, 1320, true}, {1320, 120, 119, true},
+        {120, 300, 119, false},  {120, 300, 120, true},   {120, 300, 299, true},
+        {120, 300, 300, false},  {1320, 120, 1320, true}, {1320, 120, 119, true},
         {1320, 120, 120, false}, {120, 120, 120, false},
     };
     for (const auto& [start, end, minute, inside] : cases) {
         const UpdaterSettings settings{.autoupdate_interval_start = start,
                                        .autoupdate_interval_end = end};
-        EXPECT_EQ(updater_settings_is_in_window(settings, minute), inside) << start << ' ' << minute;
+        EXPECT_EQ(updater_settings_is_in_window(settings, minute), inside)
+            << start << ' ' << minute;
     }
 }
 
