@@ -75,3 +75,52 @@ def test_the_chosen_declaration_goes_to_the_co_processor_at_the_next_start(devic
 
     device.power_cut()
     assert Controller(device).state()["declaration_size"] == 77
+
+
+def test_the_http_api_pairs_and_works_the_switch(device):
+    controller = Controller(device)
+    assert device.api("GET", "smart_home/pairing").json == {
+        "fabric_count": 0, "latest_pairing_status": {"value": "never_started"}}
+    controller.commission(device.api("POST", "smart_home/pairing").json["manual_code"])
+    pairing = device.api("GET", "smart_home/pairing").json
+    assert pairing["fabric_count"] == 1
+    assert 0 < pairing["latest_pairing_status"]["timestamp"] - 1_767_225_600 < 3600
+
+    assert device.api("GET", "smart_home/switch").json == {"state": False}
+    device.api("POST", "smart_home/switch", {"state": True, "startup": "last"})
+    device.wait_until(lambda: device.api("GET", "smart_home/switch").json["state"])
+    device.wait_until(lambda: controller.state()["startup"] == "last")
+    device.api("POST", "smart_home/switch", {}, expect=400)
+    device.api("POST", "smart_home/switch", {"startup": "Last"}, expect=503)
+
+    device.set(matter="unprovisioned")
+    assert device.api("POST", "smart_home/pairing", expect=503).error[1] == "Smart home unavailable"
+    device.api("DELETE", "smart_home/pairing")
+    device.wait_until(lambda: controller.state()["fabrics"] == 0)
+
+
+def test_the_switch_and_the_timer_drive_each_other(device):
+    device.pass_welcome()
+    controller = Controller(device).commission()
+
+    def timer_becomes(kind, paused=None):
+        def has_become():
+            snapshot = device.api("GET", "kelmo/snapshot").json["snapshot"]
+            return (snapshot["type"], snapshot.get("is_paused")) == (kind, paused)
+        device.wait_until(has_become)
+        # Neither side may take the other's echo for a new order.
+        device.advance(3000)
+        assert has_become() and controller.is_on() == (paused is False)
+
+    controller.switch(True)
+    timer_becomes("INTERVAL", paused=False)
+    device.key("start")
+    timer_becomes("INTERVAL", paused=True)
+    device.key("start")
+    timer_becomes("INTERVAL", paused=False)
+    device.key("start")
+    timer_becomes("INTERVAL", paused=True)
+    controller.switch(True)
+    timer_becomes("INTERVAL", paused=False)
+    controller.switch(False)
+    timer_becomes("NOT_STARTED")

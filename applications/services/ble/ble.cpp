@@ -56,6 +56,14 @@ void ble_custom_event_callback(Ble* ble, uint32_t events) {
     for (const auto& service : ble->services) ble_service_run(service.get());
 }
 
+void ble_streaming_update(Ble* ble, BleServiceStatus status) {
+    if (status != BleServiceStatusConnected) {
+        ble->streaming.reset();
+    } else if (!ble->streaming) {
+        ble->streaming.emplace(ble);
+    }
+}
+
 } // namespace
 
 Ble::Ble() : engine{this, ble_commands, [this] { event_loop.raise(EventWorkWaiting); }} {
@@ -77,11 +85,7 @@ Ble::Ble() : engine{this, ble_commands, [this] { event_loop.raise(EventWorkWaiti
 void ble_set_status(Ble* ble, BleServiceStatus status) {
     if (ble->status == BleServiceStatusError) return;
     ble->status = status;
-    if (status != BleServiceStatusConnected) {
-        ble->streaming.reset();
-    } else if (!ble->streaming) {
-        ble->streaming.emplace(ble);
-    }
+    ble_streaming_update(ble, status);
 }
 
 int32_t ble_srv(void*) {
