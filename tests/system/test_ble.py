@@ -7,6 +7,7 @@ import pytest
 
 from ble_central import ADDRESS, Central, connect_central
 from device import PanelError
+from shell_client import properties
 from state_stream import decode, members, picture
 
 
@@ -61,8 +62,9 @@ def test_a_radio_that_fails_stays_in_error(device):
 
 def test_the_standard_services_follow_the_device(device):
     central = connect_central(device)
-    serial_number = device.api("GET", "status/device").json["serial_number"]
-    assert central.read("serial_number").decode().lower() == serial_number
+    info = properties(device.shell("device_info"))
+    assert central.read("serial_number").decode() == info["u5_hardware_uid"]
+    assert central.read("software_revision").decode() == info["u5_firmware_commit"]
     assert central.read("hardware_revision") == b"17"
     assert central.read("appearance") == b"\xc0\x00"
 
