@@ -17,12 +17,13 @@ inline Storage* start_storage() {
     return vesk::Record<Storage>{RECORD_STORAGE}.get();
 }
 
-/// Takes all of "/ext" but `free_clusters`, of 32 KiB each, with the file "/ext/ballast".
-inline void fill_card(Storage* storage, unsigned free_clusters = 0) {
-    ScopedFile ballast{storage, "/ext/ballast", FSAM_WRITE, FSOM_CREATE_NEW};
+/// Takes all of `volume` but `free_clusters`, of 32 KiB each, with the file "ballast" in its root.
+inline void fill_card(Storage* storage, unsigned free_clusters = 0,
+                      const std::string& volume = "/ext") {
+    ScopedFile ballast{storage, (volume + "/ballast").c_str(), FSAM_WRITE, FSOM_CREATE_NEW};
     uint64_t left = 0;
     bool read_only = false;
-    storage_common_fs_info(storage, "/ext", nullptr, &left, &read_only);
+    storage_common_fs_info(storage, volume.c_str(), nullptr, &left, &read_only);
     // Seeking beyond the end allocates without writing.
     for (left -= free_clusters * 32768ULL; left > 0;) {
         const auto step = static_cast<uint32_t>(std::min<uint64_t>(left, 1U << 30));
