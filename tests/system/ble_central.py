@@ -55,7 +55,8 @@ class Central:
         messages, parts = [], []
         for packet in self.receive("hm10_tx"):
             number, count, size = struct.unpack_from("<3H", packet)
-            parts = (parts if number else []) + [packet]
+            # One that lacks its start is dropped.
+            parts = parts[:number] + [packet] if len(parts) >= number else []
             if len(parts) == count:
                 messages.append(b"".join(part[6:] for part in parts)[:size - 231 or None])
                 parts = []

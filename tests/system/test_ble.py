@@ -126,6 +126,7 @@ def test_a_central_can_switch_the_radio_off_under_itself(device):
 
 def test_the_state_stream_runs_while_connected_at_the_pace_of_the_central(device):
     central = connect_central(device)
+    device.wait_until(lambda: central.receive("hm10_tx"), step_ms=100)
     device.api("POST", "name", {"name": "Streamed"})
     device.advance(3000)
     updates = dict(each for message in central.messages() for each in members(decode(message)))
