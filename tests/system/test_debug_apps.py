@@ -95,3 +95,12 @@ def test_the_storage_benchmark(device):
     for _, size, ms, speed in rows:
         assert float(speed) == pytest.approx(int(size) / 1024 / float(ms) * 1000, rel=0.02)
     assert "mismatch" not in report
+
+
+def test_the_storage_benchmark_on_a_card_that_fails_midway(device):
+    device.pass_welcome().advance(3000)
+    device.set(card_fault="crc", card_fault_after=10)
+    report = device.shell("storage_benchmark")
+    assert re.search(r"Storage error: .*\nTotal files: [1-9]", report)
+    assert report.count("Failed to open file") == 16
+    assert device.shell("storage_benchmark").strip() == "SD card is dead"

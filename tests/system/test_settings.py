@@ -5,10 +5,11 @@ import re
 import pytest
 
 from owner import Owner
+from wifi import join_wifi
 
-SETTINGS_APPS = ["Ble settings", "Wifi settings", "Matter settings", "Sound settings",
-                 "Brightness settings", "Time settings", "Firmware Settings", "System Settings",
-                 "About", "Debug app list"]
+SETTINGS_APPS = ["Ble settings", "Wifi settings", "Matter settings", "Account settings",
+                 "Sound settings", "Brightness settings", "Time settings", "Firmware Settings",
+                 "System Settings", "About", "Debug app list"]
 TEST_APPS = ["AnimTest", "Gui Test", "LightSensorTest", "FrontDisplayTest", "BackDisplayTest",
              "Dummy"]
 
@@ -43,7 +44,7 @@ def test_the_switch_leaves_every_app_and_nothing_stays_behind(device, owner):
             assert device.state()["lights"]["preset"] == "off"
         return free_heap(device)
 
-    device.pass_welcome()
+    join_wifi(device).pass_welcome()
     with_caches_filled = tour()
     assert tour() >= with_caches_filled - 256
 

@@ -10,6 +10,8 @@ from owner import Owner
 from smart_home import Controller
 from wifi import DEVICE_ADDRESS, join_wifi
 
+FULL_BRIGHTNESS = 90  # The lights are never driven harder.
+
 
 @pytest.fixture
 def owner(device):
@@ -66,7 +68,7 @@ def test_what_needs_wifi_leads_to_its_settings(device, owner, app, choices):
 def test_bluetooth(device, owner):
     central = Central(device)
     owner.open_settings("Bluetooth", "Ble settings")
-    assert central.status() == "advertising" and lights(device) == ("blink", "#0000ff", 100)
+    assert central.status() == "advertising" and lights(device) == ("blink", "#0000ff", FULL_BRIGHTNESS)
     device.api("POST", "name", {"name": "Attic"})
     owner.wait_for("Device name: Attic")
     central.connect()
@@ -97,7 +99,7 @@ def test_smart_home(device, owner):
     owner.open_settings("Smart home", "Matter settings")
     assert not owner.sees("Forget all pairings")
     owner.choose("Pair device")
-    assert lights(device) == ("blink", "#ffffff", 100)
+    assert lights(device) == ("blink", "#ffffff", FULL_BRIGHTNESS)
     code = owner.scan()
     controller.commission(code)
     owner.wait_for("Connected")
@@ -153,7 +155,7 @@ def test_account(device, owner, cloud):
     device.wait_until(lambda: not owner.sees("AB34"), 30_000, step_ms=500)
     owner.wait_for_server("K7X2")
     device.set(speed=1)
-    assert not owner.sees("K7X2-") and lights(device) == ("blink", "#ffffff", 100)
+    assert not owner.sees("K7X2-") and lights(device) == ("blink", "#ffffff", FULL_BRIGHTNESS)
 
     cloud.send("link/token", ACCOUNT)
     cloud.wait_until_online()

@@ -192,12 +192,14 @@ struct SceneUnlink : LinkedScene<AppScene<AccountSettings>> {
             mqtt_unlink(app.model.mqtt.get());
             app.exit_to_menu();
         };
-        show_dialog(*this, {.text = "Unlink",
-                            .sub_text = email.c_str(),
-                            .confirm = "Unlink",
-                            .is_destructive = true,
-                            .focus_cancel = true,
-                            .on_confirm = unlink});
+        const GuiLock lock;
+        const Both<Dialog> dialogs = show_dialog(*this, {.text = "Unlink",
+                                                         .sub_text = email.c_str(),
+                                                         .confirm = "Unlink",
+                                                         .is_destructive = true,
+                                                         .focus_cancel = true,
+                                                         .on_confirm = unlink});
+        dialogs.front->text_cont->set(gfx::prop::pad_row, -2); // two lines in 16 pixels
     }
 };
 

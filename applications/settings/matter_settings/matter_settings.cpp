@@ -167,9 +167,13 @@ struct CommissionFailScene : CommissionScene {
 
 struct WreckedScene : AppScene<MatterSettings> {
     explicit WreckedScene(MatterSettings& app) : AppScene{app} {
-        show_status(*this, kErrorIcon,
-                    {"Contact support",
-                     "Smart home integration is\nbroken on this KELMO Strip.\nContact support."});
+        const GuiLock lock;
+        const Both<StatusView> views = show_status(
+            *this, kErrorIcon,
+            {"Contact support",
+             "Smart home integration is\nbroken on this KELMO Strip.\nContact support."});
+        // Three lines need more than the half of the window that a status text gets.
+        views.back->label_container->set(gfx::prop::height, gfx::content);
     }
 };
 

@@ -25,7 +25,11 @@ void add_back_button(gfx::Object* parent) {
         .set_padding(3, 3, 0, 0)
         .set_background(gfx::white)
         .set(prop::radius, 4);
-    create_text(button, "▶", info_arrow_class)->set(prop::text_color, gfx::black);
+    create_text(button, "▶", info_arrow_class)
+        ->set(prop::width, gfx::content)
+        .set(prop::margin_right, 0)
+        .set(prop::pad_left, 3)
+        .set(prop::text_color, gfx::black);
     add_label(button, "Back", kFontRegular9, gfx::black);
 }
 
