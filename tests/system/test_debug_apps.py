@@ -103,4 +103,8 @@ def test_the_storage_benchmark_on_a_card_that_fails_midway(device):
     report = device.shell("storage_benchmark")
     assert re.search(r"Storage error: .*\nTotal files: [1-9]", report)
     assert report.count("Failed to open file") == 16
+
+
+def test_the_storage_benchmark_without_a_card(make_device):
+    device = make_device("--card", "none")
     assert device.shell("storage_benchmark").strip() == "SD card is dead"
