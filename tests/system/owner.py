@@ -48,7 +48,7 @@ class Owner:
 
     def wait_for_server(self, *texts):
         """In small steps, because a server on the host answers in real time."""
-        self.wait_for(*texts, timeout_ms=60_000, step_ms=5)
+        self.wait_for(*texts, timeout_ms=15_000, step_ms=10)
 
     def scan(self):
         """What a phone makes of the QR code on the back display."""
