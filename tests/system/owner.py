@@ -81,14 +81,22 @@ class Owner:
 
     def open_settings(self, title, app):
         """From wherever the device is, to the app of that row of the settings menu."""
-        if self.device.wait_until(self.device.app) == "Power On":
-            self.device.pass_welcome()
+        self.device.wait_until(self._is_past_welcome, step_ms=100)
         self.device.switch("settings")
         self.device.wait_for_app("Settings menu")
         if not self._sees_a_menu():
             self.press("ok")
         self.choose(title)
         self.device.wait_for_app(app)
+
+    def _is_past_welcome(self):
+        """Only a device that nobody has touched yet waits for a key."""
+        this_boot = self.device.console().rpartition("Boot mode")[2]
+        if "Starting Power On" not in this_boot:
+            return False
+        if self.device.app() == "Power On" and "Waiting for the first key" in this_boot:
+            self.device.pass_welcome()
+        return self.device.app() not in (None, "Power On")
 
     def _sees_a_menu(self):
         return (np.asarray(self.device.back())[:, 10:130] == 255).all(axis=1).any()
