@@ -44,7 +44,8 @@ def test_the_switch_leaves_every_app_and_nothing_stays_behind(device, owner):
             assert device.state()["lights"]["preset"] == "off"
         return free_heap(device)
 
-    join_wifi(device).pass_welcome()
+    join_wifi(device.pass_welcome())
+    device.wait_until(lambda: device.app() not in (None, "Power On"))
     with_caches_filled = tour()
     assert tour() >= with_caches_filled - 256
 

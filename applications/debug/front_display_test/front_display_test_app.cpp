@@ -144,6 +144,7 @@ public:
         FlexLayout* column = flex_layout_alloc(back_window(), FlexLayoutTypeColumn);
         label_set_text(label_alloc(column), "Start/Ok - change pattern\nEncoder - change color");
         pattern_label_ = label_alloc(column);
+        pattern_label_->set(gfx::prop::width, gfx::percent(100)); // long names wrap
         color_label_ = label_alloc(column);
         pen_.canvas = canvas_alloc(front_window(), kWidth, kHeight);
     }
