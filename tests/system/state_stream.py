@@ -67,6 +67,7 @@ class StatusSocket:
         self.socket.settimeout(REAL_TIMEOUT)
         # So that the host does not hide a client that has stopped reading for long.
         self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        self.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_MAXSEG, 536)
         self.socket.connect(("127.0.0.1", device.ports["http"]))
         self._stream = self.socket.makefile("rb")
         self.socket.sendall(

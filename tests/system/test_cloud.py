@@ -97,17 +97,17 @@ def test_tls_proves_both_ends(device, tmp_path):
     join_wifi(device)
 
     with Broker(tmp_path, tls=tls) as broker, Cloud(broker) as cloud:
-        def is_refused(*settings):
-            closes = device.console().count(CLOSED)
-            use_backend(device, *settings)
-            device.wait_for_log(CLOSED, closes + 2)
-            return status(device) == "disconnected"
-
+        use_backend(device, broker.tls_url, "none")
+        device.wait_until(lambda: "peer did not return a certificate" in broker.log())
         by_address = broker.tls_url.replace("server.test", "192.168.76.1")
-        assert is_refused(broker.tls_url, "none")
-        assert is_refused(by_address, "default")
-        assert is_refused(broker.tls_url, "custom")
-        assert "as kelmostrip" not in broker.log()
+        use_backend(device, by_address, "default")
+        device.wait_for_log("Certificate verification failed")
+        # Its files are missing, so TLS cannot start; the login must not go out without it.
+        attempts = broker.log().count("New connection")
+        use_backend(device, broker.tls_url, "custom")
+        device.wait_until(lambda: broker.log().count("New connection") >= attempts + 2,
+                          timeout_ms=70_000, step_ms=500)
+        assert not re.search("as kelmostrip|wrong version number", broker.log())
 
         use_backend(device, broker.tls_url, "default")
         cloud.wait_until_online()

@@ -45,6 +45,11 @@ def shown(device):
     return device.front()
 
 
+def send_queues(device):
+    """The bytes that wait in each open connection of the web server."""
+    return list(map(int, re.findall(r"(\d+) +\S+:80 +\S+ +ESTABLISHED", device.shell("netstat"))))
+
+
 def test_a_snapshot_holds_the_whole_state(device, connect):
     join_wifi(device)
     device.api("POST", "time/timezone", query={"timezone": "Berlin"})
@@ -92,8 +97,10 @@ def test_changes_arrive_while_a_client_is_enabled(device, connect):
 
     device.api("POST", "audio/volume", query={"volume": 7, "silent": 1})
     assert next_update(client.receive, "audio_volume").volume == 7
-    device.set(usb=1, battery=20)
-    next_update(client.receive, "power")
+    device.api("POST", "smart_home/pairing")
+    assert next_update(client.receive, "matter").state.timestamp > 0
+    device.api("POST", "update/check", expect=None)
+    next_update(client.receive, "update_check", lambda check: check.unavailable.reason == 1)
     draw(device, "Busy")
     screen = shown(device)
     frames = [value for state in client.take_all() for name, value in members(state) if name == "frame"]
@@ -134,7 +141,7 @@ def test_four_clients_are_served_within_their_limit_and_a_fifth_is_refused(devic
     for _ in range(20):
         device.turn(1)
     clients[0].close()
-    device.wait_until(lambda: device.shell("netstat").count(":80 ") <= 4)
+    device.wait_until(lambda: len(send_queues(device)) == 3)
     successor = connect(enable=True)
     assert inputs_of([successor.receive(), successor.receive()]) == []
 
@@ -147,16 +154,22 @@ def test_a_client_that_stops_reading_holds_up_nobody_and_loses_its_slot(device, 
     draw(device, "A picture that is not too plain")
     reader, *_ = [connect(enable=True) for _ in range(3)]
     stalled = connect(enable=True)
+    device.advance(2000)
     heap = free_heap(device)
-    # Megabytes of snapshots, to fill the buffers of the host too.
-    for _ in range(4000):
-        stalled.ask(send="all")
 
+    def is_blocked():
+        for _ in range(50):
+            stalled.ask(send="all")
+        device.advance(20)
+        return max(send_queues(device)) > 20_000
+
+    device.wait_until(is_blocked)
     for second in range(22):
         device.advance(1000)
         device.api("POST", "name", {"name": f"Desk {second}"})
         next_update(reader.receive, "device_name", lambda value: value.name == f"Desk {second}")
-        assert free_heap(device) > heap - 150_000
+        print(heap - free_heap(device), send_queues(device))
+        assert free_heap(device) > heap - 100_000
 
     # The other two never answered a ping either.
     assert not any(connect(enable=True).receive().HasField("error") for _ in range(3))
