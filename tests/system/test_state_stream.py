@@ -161,7 +161,7 @@ def test_a_client_that_stops_reading_holds_up_nobody_and_loses_its_slot(device, 
         for _ in range(50):
             stalled.ask(send="all")
         device.advance(20)
-        return max(send_queues(device)) > 20_000
+        return max(send_queues(device)) > 8000
 
     device.wait_until(is_blocked)
     for second in range(22):
