@@ -98,11 +98,13 @@ class StatusSocket:
         return head[0] & 0x0F, self._stream.read(size)
 
     def receive(self):
-        """The next state message; answers pings on the way."""
-        while (frame := self.frame())[0] != BINARY:
-            if frame[0] == PING:
-                self.send(PONG)
-        return decode(frame[1])
+        """The next state message; answers a ping on the way."""
+        opcode, payload = self.frame()
+        if opcode == PING:
+            self.send(PONG)
+            opcode, payload = self.frame()
+        assert opcode == BINARY
+        return decode(payload)
 
     def take_all(self):
         """The state messages that the device has sent up to now."""

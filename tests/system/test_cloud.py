@@ -227,8 +227,9 @@ def test_a_refused_login_keeps_the_link_but_refused_topics_end_it(linked, cloud,
 
 def stamped(device, path, key, **changes):
     """What the API has under `path`, changed, and stamped with the device's time."""
+    device.advance(1100)
     now = datetime.datetime.fromisoformat(device.api("GET", "time").json["timestamp"]).timestamp()
-    return device.api("GET", path).json | changes | {key: int(now + 2) * 1000}
+    return device.api("GET", path).json | changes | {key: int(now) * 1000}
 
 
 def countdown(minutes):
@@ -247,7 +248,6 @@ def test_the_newer_side_wins_in_both_directions(linked, cloud, path, key, first,
     cloud.settle()
     linked.wait_until(lambda: linked.api("GET", path).json == from_cloud)
 
-    linked.advance(2000)
     local = stamped(linked, path, key, **second)
     linked.api("PUT", path, local)
     cloud.receive_json(path, lambda body: body == local)

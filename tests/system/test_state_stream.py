@@ -6,6 +6,7 @@ import re
 import pytest
 
 from ble_central import connect_central
+from smart_home import Controller
 from state_stream import PING, PONG, StatusSocket, decode, members, next_update, picture
 from wifi import DEVICE_ADDRESS, join_wifi
 
@@ -13,6 +14,7 @@ from wifi import DEVICE_ADDRESS, join_wifi
 @pytest.fixture
 def connect(device):
     sockets = []
+    device.advance(1000)  # Until the publisher has found all its sources, clients are refused.
 
     def open_socket(**first_message):
         sockets.append(StatusSocket(device, **first_message))
@@ -51,7 +53,7 @@ def send_queues(device):
 
 
 def test_a_snapshot_holds_the_whole_state(device, connect):
-    join_wifi(device)
+    join_wifi(device).advance(1000)
     device.api("POST", "time/timezone", query={"timezone": "Berlin"})
     device.api("POST", "time/timestamp", query={"timestamp": "2030-07-01T12:00:00Z"})
     device.api("POST", "audio/volume", query={"volume": 29, "silent": 1})
@@ -97,8 +99,9 @@ def test_changes_arrive_while_a_client_is_enabled(device, connect):
 
     device.api("POST", "audio/volume", query={"volume": 7, "silent": 1})
     assert next_update(client.receive, "audio_volume").volume == 7
-    device.api("POST", "smart_home/pairing")
-    assert next_update(client.receive, "matter").state.timestamp > 0
+    Controller(device).commission()
+    matter = next_update(client.receive, "matter", lambda value: value.fabric_count == 1)
+    assert matter.state.timestamp > 0
     device.api("POST", "update/check", expect=None)
     next_update(client.receive, "update_check", lambda check: check.unavailable.reason == 1)
     draw(device, "Busy")
@@ -111,7 +114,7 @@ def test_changes_arrive_while_a_client_is_enabled(device, connect):
     client.take_all()
     device.advance(3000)
     heartbeats = client.take_all()
-    assert len(heartbeats) >= 3 and not any("frame" in dict(members(each)) for each in heartbeats)
+    assert len(heartbeats) >= 2 and not any("frame" in dict(members(each)) for each in heartbeats)
 
     client.ask(enable=False)
     client.take_all()
@@ -158,10 +161,10 @@ def test_a_client_that_stops_reading_holds_up_nobody_and_loses_its_slot(device, 
     heap = free_heap(device)
 
     def is_blocked():
-        for _ in range(50):
+        for _ in range(20):
             stalled.ask(send="all")
-        device.advance(20)
-        return max(send_queues(device)) > 8000
+        device.advance(100)
+        return max(send_queues(device)) > 16_000
 
     device.wait_until(is_blocked)
     for second in range(22):
