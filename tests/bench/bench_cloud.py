@@ -1,5 +1,3 @@
-import re
-
 from state_stream import StatusSocket
 
 
@@ -8,12 +6,9 @@ def bench_state_stream(bench):
     device.pass_welcome()
     device.advance(3000)
 
-    def free_heap():
-        return int(re.search(r"Free heap size: (\d+)", device.shell("free"))[1])
-
-    before = free_heap()
+    before = device.free_heap()
     clients = [StatusSocket(device, enable=True, send="all") for _ in range(4)]
     snapshot = max(clients[0].take_all(), key=lambda state: len(state.updates))
     device.advance(3000)
     bench.row("A complete state snapshot", snapshot.ByteSize(), "bytes")
-    bench.row("Heap for each WebSocket client", (before - free_heap()) / 4, "bytes", at_most=8192)
+    bench.row("Heap for each WebSocket client", (before - device.free_heap()) / 4, "bytes", at_most=8192)

@@ -4,7 +4,6 @@ import collections
 import contextlib
 import http.client
 import random
-import re
 
 from cloud import Broker, Cloud
 
@@ -12,10 +11,6 @@ MINUTE, HOUR = 60_000, 3_600_000
 
 DRAWING = {"application_name": "soak", "priority": 100,
            "elements": [{"id": "t", "type": "text", "text": "Soak", "font": "bold", "timeout": 20}]}
-
-
-def free_heap(device):
-    return int(re.search(r"Free heap size: (\d+)", device.shell("free"))[1])
 
 
 def snapshot(device):
@@ -82,7 +77,7 @@ def bench_soak_day(bench):
         heaps = []
         for _ in range(24):
             live_an_hour(device, broker, chance)
-            heaps.append(free_heap(device))
+            heaps.append(device.free_heap())
 
     bench.row("24 hours of timers, keys, API calls and outages: crashes", crashes(device), at_most=0)
     bench.row("  least free heap at the end of an hour", min(heaps), "bytes", at_least=1_000_000)

@@ -168,6 +168,9 @@ class Device:
         """Runs a command; its output has no colours, bare line feeds, and none at the end."""
         return self._session().run(line)
 
+    def free_heap(self):
+        return int(re.search(r"Free heap size: (\d+)", self.shell("free"))[1])
+
     def read(self, path):
         return self._session().read_file(path)
 

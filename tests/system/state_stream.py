@@ -65,6 +65,7 @@ class StatusSocket:
     def __init__(self, device, **first_message):
         self.socket = socket.socket()
         self.socket.settimeout(REAL_TIMEOUT)
+        self.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         # So that the host does not hide a client that has stopped reading for long.
         self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         self.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_MAXSEG, 536)

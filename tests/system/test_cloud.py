@@ -81,6 +81,7 @@ def test_a_backend_is_refused_unless_it_is_valid_and_saved(device):
         assert device.api("PUT", "account/backend", body, expect=400).json["error"] == error
     use_backend(device, "mqtts://a:1", "custom", True)
     device.power_cut()
+    assert status(device) == "disconnected"
     device.set(card="none")
     device.api("PUT", "account/backend", backend("mqtt://b"), expect=400)
     assert device.api("GET", "account/backend").json == backend("mqtts://a:1", "custom", True)

@@ -19,10 +19,6 @@ def owner(device):
     return Owner(device)
 
 
-def free_heap(device):
-    return int(re.search(r"Free heap size: (\d+)", device.shell("free"))[1])
-
-
 def volume(device):
     return device.api("GET", "audio/volume").json["volume"]
 
@@ -42,7 +38,7 @@ def test_the_switch_leaves_every_app_and_nothing_stays_behind(device, owner):
             device.switch("settings")
             device.wait_for_app("Settings menu")
             assert device.state()["lights"]["preset"] == "off"
-        return free_heap(device)
+        return device.free_heap()
 
     join_wifi(device.pass_welcome())
     device.wait_until(lambda: device.app() not in (None, "Power On"))

@@ -17,10 +17,6 @@ def sessions(device):
     return device.shell("top 0").count("CliSocketClient")
 
 
-def free_heap(device):
-    return int(re.search(r"Free heap size: (\d+)", device.shell("free"))[1])
-
-
 def reset_connection(shell):
     shell.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
     shell.close()
@@ -103,10 +99,10 @@ def test_clients_that_vanish_leave_nothing_behind(device):
         device.advance(2000)
 
     vanish()
-    before = free_heap(device)
+    before = device.free_heap()
     for _ in range(3):
         vanish()
-    assert free_heap(device) >= before - 256
+    assert device.free_heap() >= before - 256
 
 
 def test_a_session_cut_off_with_the_cable_is_ended(device):

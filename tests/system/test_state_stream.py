@@ -149,30 +149,29 @@ def test_four_clients_are_served_within_their_limit_and_a_fifth_is_refused(devic
     assert inputs_of([successor.receive(), successor.receive()]) == []
 
 
-def free_heap(device):
-    return int(re.search(r"Free heap size: (\d+)", device.shell("free"))[1])
-
-
 def test_a_client_that_stops_reading_holds_up_nobody_and_loses_its_slot(device, connect):
     draw(device, "A picture that is not too plain")
-    reader, *_ = [connect(enable=True) for _ in range(3)]
     stalled = connect(enable=True)
     device.advance(2000)
-    heap = free_heap(device)
+    heap = device.free_heap()
 
     def is_blocked():
+        stalled.send(PONG)
         for _ in range(20):
             stalled.ask(send="all")
         device.advance(100)
-        return max(send_queues(device)) > 16_000
+        waiting = send_queues(device)
+        device.advance(300)
+        return waiting == send_queues(device) != [0]
 
     device.wait_until(is_blocked)
+    reader, *_ = [connect(enable=True) for _ in range(3)]
     for second in range(22):
         device.advance(1000)
         device.api("POST", "name", {"name": f"Desk {second}"})
         next_update(reader.receive, "device_name", lambda value: value.name == f"Desk {second}")
-        print(heap - free_heap(device), send_queues(device))
-        assert free_heap(device) > heap - 100_000
+        print(heap - device.free_heap(), send_queues(device))
+        assert device.free_heap() > heap - 100_000
 
     # The other two never answered a ping either.
     assert not any(connect(enable=True).receive().HasField("error") for _ in range(3))

@@ -13,10 +13,6 @@ WWW = "/ext/apps_assets/web_server/www"
 TOO_LARGE = (413, "Payload Too Large")
 
 
-def free_heap(device):
-    return int(re.search(r"Free heap size: (\d+)", device.shell("free"))[1])
-
-
 def test_the_first_matching_route_decides_the_methods(device):
     for method, path, allowed, closes in [
         ("PATCH", "wifi/status", "GET", False),
@@ -174,7 +170,7 @@ def test_what_is_too_large_is_refused_and_nonsense_is_dropped(device):
 def test_many_greedy_clients_get_508_and_leave_the_heap_as_it_was(device):
     device.pass_welcome()
     device.api("POST", "storage/write?path=/ext/big", bytes(2_000_000))
-    before = free_heap(device)
+    before = device.free_heap()
 
     def crowd(count, begin):
         with contextlib.ExitStack() as stack:
@@ -184,7 +180,7 @@ def test_many_greedy_clients_get_508_and_leave_the_heap_as_it_was(device):
             device.wait_until(lambda: any(
                 c.has_spoken() and b" 508 " in c.socket.recv(13, socket.MSG_PEEK) for c in clients))
         # A few resets get lost in the rush, and leave idle connections behind.
-        device.wait_until(lambda: free_heap(device) > before - 48_000, 60_000, step_ms=500)
+        device.wait_until(lambda: device.free_heap() > before - 48_000, 60_000, step_ms=500)
 
     crowd(40, lambda client: client.start_upload("name", 90_000, bytes(80_000)))
     crowd(60, lambda client: client.start("GET", "storage/read?path=/ext/big"))
