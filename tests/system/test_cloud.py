@@ -104,10 +104,9 @@ def test_tls_proves_both_ends(device, tmp_path):
         use_backend(device, by_address, "default")
         device.wait_for_log("Certificate verification failed")
         # Its files are missing, so TLS cannot start; the login must not go out without it.
-        attempts = broker.log().count("New connection")
         use_backend(device, broker.tls_url, "custom")
-        device.wait_until(lambda: broker.log().count("New connection") >= attempts + 2,
-                          timeout_ms=70_000, step_ms=500)
+        device.wait_for_log("Failed to load client certificates")
+        device.wait_until(lambda: "unexpected eof" in broker.log())
         assert not re.search("as kelmostrip|wrong version number", broker.log())
 
         use_backend(device, broker.tls_url, "default")
@@ -145,6 +144,19 @@ def test_a_lost_broker_is_tried_ever_more_slowly_and_then_caught_up_with(linked,
     linked.wait_for_log(CLOSED, closes + 10, step_ms=200)
     *_, lost, retried = times_of(linked, CLOSED)[:closes + 10]
     assert 2000 <= retried - lost < 4000
+
+
+def test_nothing_is_tried_while_wifi_is_down(linked, cloud):
+    closes = linked.console().count(CLOSED)
+    linked.set(access_point=0)
+    linked.wait_until(lambda: linked.api("GET", "wifi/status").json["state"] != "connected")
+    # The goodbye can reach nobody, which must not hold the connection open.
+    linked.api("DELETE", "account")
+    linked.advance(20_000)
+    assert linked.console().count(CLOSED) == closes + 1 and not account(linked)["linked"]
+
+    linked.set(access_point=1)
+    linked.wait_until(lambda: status(linked) == "connected", step_ms=200)
 
 
 # The account

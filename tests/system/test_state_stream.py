@@ -170,7 +170,6 @@ def test_a_client_that_stops_reading_holds_up_nobody_and_loses_its_slot(device, 
         device.advance(1000)
         device.api("POST", "name", {"name": f"Desk {second}"})
         next_update(reader.receive, "device_name", lambda value: value.name == f"Desk {second}")
-        print(heap - device.free_heap(), send_queues(device))
         assert device.free_heap() > heap - 100_000
 
     # The other two never answered a ping either.
