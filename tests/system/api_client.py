@@ -57,9 +57,9 @@ class ApiClient:
         assert expect in (None, reply.status), f"{method} {path}: {reply.status} {reply.body[:300]}"
         return reply
 
-    def start_upload(self, path, size, first=b"", **query):
+    def start_upload(self, path, size, first):
         """Announces `size` bytes, and sends only `first` of them."""
-        self.start("POST", path, first, headers={"Content-Length": size}, query=query)
+        self.start("POST", path, first, headers={"Content-Length": size})
 
     def start(self, *request, **options):
         self.socket.sendall(self.encode(*request, **options))

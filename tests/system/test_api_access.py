@@ -126,7 +126,8 @@ def test_a_token_is_shown_once_and_its_holder_may_revoke_only_it(device):
 
 def test_a_full_store_survives_a_restart_and_a_damaged_one_loads_nothing(device):
     minted = []
-    while (reply := device.api("POST", "access/tokens", {"name": "n" * 4000}, expect=None)).status == 200:
+    long_name = {"name": "n" * 15_000}
+    while (reply := device.api("POST", "access/tokens", long_name, expect=None)).status == 200:
         minted.append(reply.json["token"])
     assert reply.error == (508, "Resource Limit Reached") and len(device.read(TOKENS)) > 32768
     device.power_cut()

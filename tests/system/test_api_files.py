@@ -99,19 +99,16 @@ def test_assets_stay_in_the_folder_of_their_app(device):
 
 
 def test_an_upload_gets_exactly_one_reply(device):
-    def outcome(path, size, sent, **query):
+    def outcome(path, size, sent):
         with device.open_api() as client:
-            client.start_upload(path, size, sent, **query)
+            client.start_upload(path, size, sent)
             device.wait_until(client.has_spoken, step_ms=250)
             reply = client.reply()
             assert client.rest() == b""
             return reply.error
 
     for size, result, kept in [(3, (200, None), b"abc"), (9, TIMEOUT, b"abcdef")]:
-        with device.open_api() as client:
-            client.start("POST", "storage/write?path=/ext/f", b"abcdef", {"Content-Length": size})
-            device.wait_until(client.has_spoken, step_ms=250)
-            assert (client.reply().error, client.rest()) == (result, b"")
+        assert outcome("storage/write?path=/ext/f", size, b"abcdef") == result
         assert device.read("/ext/f") == kept
 
     for route, file in PACKAGES:
@@ -127,7 +124,7 @@ def test_a_route_that_blocks_the_server_does_not_time_an_upload_out(device):
     network = {"ssid": "KelmoLab", "password": "kelmolab", "security": "WPA2",
                "ip_config": {"ip_method": "dhcp"}}
     with device.open_api() as upload, device.open_api() as joiner:
-        upload.start("POST", "storage/write?path=/ext/f", b"first ", {"Content-Length": 10})
+        upload.start_upload("storage/write?path=/ext/f", 10, b"first ")
         joiner.start("POST", "wifi/connect", network)
         device.wait_for_log("Waiting for IP configuration", step_ms=10)
         upload.socket.sendall(b"half")
@@ -151,7 +148,7 @@ def test_a_file_in_transit_never_hangs_the_server(device):
     ]:
         device.api("DELETE", f"storage/remove?path={file}")
         with device.open_api() as upload:
-            upload.start("POST", f"storage/write?path={file}", b"a", {"Content-Length": 2})
+            upload.start_upload(f"storage/write?path={file}", 2, b"a")
             wait_for_file(device, file)
             device.api(method, route, body, expect=status)
             upload.socket.sendall(b"b")
@@ -188,7 +185,7 @@ def test_a_card_that_is_full_or_fails_at_the_close_is_no_success(make_device, tm
 
     device.api("DELETE", "storage/remove?path=/ext/f")
     with device.open_api() as client:
-        client.start("POST", route, b"a", {"Content-Length": 2})
+        client.start_upload(route, 2, b"a")
         wait_for_file(device, BUNDLE if route == "update" else "/ext/f")
         device.set(card_fault="crc")
         client.socket.sendall(b"b")
