@@ -24,13 +24,12 @@ def device(device):
 
 
 def clock_width(device, channels):
-    """Waits until the front display is lit in just these of red, green and blue."""
-
-    def picture():
-        front = device.front()
-        return [band.getbbox() is not None for band in front.split()] == channels and front
-
-    left, _, right, _ = device.wait_until(picture, step_ms=100).getbbox()
+    """Waits until the front display is lit, in its middle, in just these of red, green and blue."""
+    device.wait_until(lambda: [bool(band.getbbox()) for band in device.front().split()] == channels,
+                      step_ms=100)
+    device.advance(500)  # A new app is uncovered gradually.
+    left, _, right, _ = device.front().getbbox()
+    assert abs(left - (72 - right)) <= 4
     return right - left
 
 

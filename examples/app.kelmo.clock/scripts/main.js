@@ -7,8 +7,10 @@ let color = Number(localStorage.getItem("color"));
 
 function show() {
   const text = new Date().toTimeString().slice(0, settings.seconds ? 8 : 5);
-  draw({id: "time", type: "text", text, font: "extra_large", align: "center", color: COLORS[color]})
-    .catch(console.error);
+  draw({
+    id: "time", type: "text", text, font: "extra_large", color: COLORS[color],
+    align: "center", x: 36, y: 8,
+  }).catch(console.error);
 }
 
 function tick() {
