@@ -10,6 +10,7 @@ import pytest
 
 from card_images import make_card
 from device import BUILD, ROOT
+from owner import Owner
 from smart_home import Controller
 from updates import (NEW_CONTENT, NEW_FILE, STAGE, VERSION, UpdateServer, make_bundle, make_files,
                      update_bundle, update_status, when_allowed)
@@ -63,11 +64,8 @@ def outcome(device):
 
 
 def shows_failure(device):
-    """The red sign at the left edge, with its white mark."""
     device.advance(100)
-    front = device.front()
-    rim, mark = front.getpixel((0, 7)), front.getpixel((3, 6))
-    return rim[0] > 4 * rim[1] + 40 and min(mark) > 100 and front.getpixel((0, 0)) == (0, 0, 0)
+    return any(map(Owner(device).sees, ["Update failed", "Download failed"]))
 
 
 def held_download(bundle, sent_first):
@@ -153,7 +151,14 @@ def test_each_fault_has_its_status_and_its_screen(device, server):
     def cut(connection):
         connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n" % len(good) + good[:999])
 
-    screens = {}
+    reasons = {
+        "sha_mismatch": "SHA256 checksum verification failed",
+        "download_failure": "Cannot download file",
+        "unpack_archive_unpack_failure": "Failed to unpack tar file",
+        "install_manifest_not_found": "Manifest not found",
+        "install_manifest_invalid": "Failed to validate manifest",
+        "install_security_mismatch": "Bundle security mismatch",
+    }
     for offered, served, status in [
         (good, good + b"\0", "sha_mismatch"),
         (good, cut, "download_failure"),
@@ -169,11 +174,9 @@ def test_each_fault_has_its_status_and_its_screen(device, server):
         server.check()
         install(device)
         assert outcome(device) == status
-        assert shows_failure(device), status
-        screens[status] = device.back().tobytes()
+        assert shows_failure(device) and Owner(device).sees(reasons[status]), status
         device.key("back")
         assert not shows_failure(device)
-    assert len(set(screens.values())) == len(screens)
     assert not exists(device, POINTER)
 
     install(device)
@@ -194,12 +197,13 @@ def test_back_and_the_api_abort_a_download(device, server):
         install(device)
         device.wait_until(lambda: (status := update_status(device)["install"])["status"] == "busy"
                           and status["download"]["total_bytes"] == len(bundle))
+        Owner(device).wait_for("To cancel update press", step_ms=10)
         assert install(device, expect=409).json["error_code"] == "busy"
         assert device.shell("factory_reset") == (
             "Factory reset is not allowed: Operation already in progress")
         abort()
         assert outcome(device) == "download_abort"
-        assert not shows_failure(device)
+        assert not shows_failure(device) and not Owner(device).sees("Downloading")
 
 
 def test_the_battery_must_have_40_percent_unless_a_developer_is_on_the_cable(device):
