@@ -2,7 +2,6 @@
 
 import collections
 import contextlib
-import http.client
 import random
 
 from cloud import Broker, Cloud
@@ -14,7 +13,7 @@ DRAWING = {"application_name": "soak", "priority": 100,
 
 
 def snapshot(device):
-    return device.api("GET", "kelmo/snapshot").json()
+    return device.api("GET", "kelmo/snapshot").json
 
 
 def stop_timer(device):
@@ -34,7 +33,7 @@ def start_timer(device):
 
 
 def wait_for_cloud(device):
-    device.wait_until(lambda: device.api("GET", "account/status").json()["status"] == "connected",
+    device.wait_until(lambda: device.api("GET", "account/status").json["status"] == "connected",
                       timeout_ms=5 * MINUTE, step_ms=500)
 
 
@@ -111,7 +110,7 @@ def by_query(path, key, parameter, values, /, **more):
 
 
 def write_profile_title(device, title):
-    profile = device.api("GET", "kelmo/profiles/custom").json()
+    profile = device.api("GET", "kelmo/profiles/custom").json
     profile |= {"title": title, "profile_timestamp_ms": profile["profile_timestamp_ms"] + 1}
     device.api("PUT", "kelmo/profiles/custom", profile)
 
@@ -128,7 +127,7 @@ SETTINGS = [
 
 
 def read_settings(device):
-    return [device.api("GET", setting.path).json()[setting.key] for setting in SETTINGS]
+    return [device.api("GET", setting.path).json[setting.key] for setting in SETTINGS]
 
 
 def bench_soak_power_cuts(bench):
@@ -141,7 +140,7 @@ def bench_soak_power_cuts(bench):
         new = [chance.choice([v for v in s.values if v != was]) for s, was in zip(SETTINGS, old)]
         resets, boots = device.state()["resets"], device.boots()
         device.set(card_fault_after=chance.randrange(30), card_fault="power_cut")
-        with contextlib.suppress(OSError, http.client.HTTPException):
+        with contextlib.suppress(OSError, AssertionError):  # The cut ends the connection.
             for setting, value in chance.sample(list(zip(SETTINGS, new)), len(new)):
                 setting.write(device, value)
         device.advance(1000)

@@ -9,6 +9,10 @@ import time
 from device import REAL_TIMEOUT
 
 
+class BrowserError(Exception):
+    """The browser refused a command."""
+
+
 class Browser:
     def __init__(self, url, profile, size=(1280, 860)):
         its_input, commands = os.pipe()
@@ -51,12 +55,16 @@ class Browser:
                 self._received += chunk
             text, self._received = self._received.split(b"\0", 1)
             if "id" in (answer := json.loads(text)):
-                assert "error" not in answer, answer
+                if "error" in answer:
+                    raise BrowserError(answer["error"])
                 return answer["result"]
 
     def evaluate(self, expression):
-        """None if it throws, as it may while the page loads."""
-        answer = self.call("Runtime.evaluate", expression=expression, awaitPromise=True)
+        """None if it throws or its document is replaced, as may happen while the page loads."""
+        try:
+            answer = self.call("Runtime.evaluate", expression=expression, awaitPromise=True)
+        except BrowserError:
+            return None
         return answer["result"].get("value")
 
     def wait_for(self, expression):
