@@ -24,6 +24,8 @@ def test_reports(device):
         "netstat -s": r"%Util\nRAW_PCB +0 +8 .*\n(.*\n){14}PBUF_POOL +\d+ +128 .*$",
         "netstat -x": r"^Unknown argument: -x\nUsage: netstat \[options\]\n",
         "log loud": r"^<log> — start logging(.*\n){6}<log trace> — .*$",
+        "power boot": r"^power boot: illegal option -- \nusage: power boot <u5\|917>$",
+        "power ch_limit 40": r"option -- 40\nusage: .*\n    percentage: 50\.\.100 \(enable debug",
         "log_dump a b": r"^Unexpected argument: b\nUsage: log_dump",
         "log_dump /ext/no/such/folder": r"^Failed to save log\.$",
         "loader": r"^Usage:\nloader <cmd> <args>\n",
@@ -59,6 +61,7 @@ def test_knobs_are_checked_and_saved(device):
         assert "usage: websrv_accesslog_level" in device.shell(
             f"sysctl websrv_accesslog_level {value}".strip()
         )
+    assert device.shell("sysctl websrv_accesslog_level 02").endswith("set to 2.")
     assert device.shell("sysctl websrv_accesslog_level 3") == "Web server access log level set to 3."
     assert device.shell("sysctl cli_wifi_enabled 1") == "CLI over WiFi enabled."
     device.power_cut()

@@ -25,6 +25,10 @@ constexpr size_t kHalfBufferSamples = 2048;
 constexpr uint32_t kFirstHalfPlayed = 1U << VeskHalSaiEventHalfTransfer;
 constexpr uint32_t kSecondHalfPlayed = 1U << VeskHalSaiEventTransferComplete;
 
+void audio_sai_callback(VeskHalSaiEvent event, void* event_loop) {
+    static_cast<vesk::EventLoop*>(event_loop)->raise(1U << event);
+}
+
 float load_volume() {
     float volume = kDefaultVolume;
     json_config_read_single_number(kVolumePath, kVolumeKey, &volume, &kDefaultVolume);
@@ -37,8 +41,8 @@ float load_volume() {
 struct Audio {
     Audio();
 
-    bool play(const char* path);
-    bool stop();
+    bool audio_play_file_api_message_handler(const char* path);
+    bool audio_stop_api_message_handler();
     void set_volume(float volume);
     float volume() const { return volume_; }
 
@@ -52,6 +56,7 @@ private:
     bool audio_load_file_data(std::span<int16_t> samples);
     void audio_custom_event_callback(uint32_t halves);
     void end_sound();
+    void audio_enable_amplifier();
     void audio_disable_amplifier();
 
     const vesk::Record<Storage> storage_{"storage"};
@@ -77,29 +82,21 @@ Audio::Audio()
                           is_amplifier_enabled_ = false;
                       }} {
     vesk_hal_sai_set_buffer(buffer_.data(), buffer_.size());
-    vesk_hal_sai_set_callback(
-        [](VeskHalSaiEvent event, void* self) {
-            static_cast<Audio*>(self)->event_loop.raise(1U << event);
-        },
-        this);
+    vesk_hal_sai_set_callback(audio_sai_callback, &event_loop);
     event_loop.on_custom_event([this](uint32_t halves) { audio_custom_event_callback(halves); });
 }
 
-bool Audio::play(const char* path) {
+bool Audio::audio_play_file_api_message_handler(const char* path) {
     queued_file_path_ = path;
     if (is_sai_running_) {
         fader_.fade_direction = AudioFadeDirectionOut;
         return true;
     }
-    cooldown_timer_.stop();
-    if (!std::exchange(is_amplifier_enabled_, true)) {
-        vesk_hal_sai_enable_amplifier();
-        warmup_timer_.start(kWarmUpMs);
-    }
+    audio_enable_amplifier();
     return warmup_timer_.running() || audio_do_load_queued_file();
 }
 
-bool Audio::stop() {
+bool Audio::audio_stop_api_message_handler() {
     queued_file_path_.clear();
     if (is_sai_running_) {
         fader_.fade_direction = AudioFadeDirectionOut;
@@ -184,18 +181,25 @@ void Audio::end_sound() {
     if (!is_sai_running_) audio_do_load_queued_file();
 }
 
+void Audio::audio_enable_amplifier() {
+    cooldown_timer_.stop();
+    if (std::exchange(is_amplifier_enabled_, true)) return;
+    vesk_hal_sai_enable_amplifier();
+    warmup_timer_.start(kWarmUpMs);
+}
+
 void Audio::audio_disable_amplifier() {
     if (is_amplifier_enabled_ && !cooldown_timer_.running()) cooldown_timer_.start(kCoolDownMs);
 }
 
 bool audio_play_file(Audio* audio, const char* path) {
     vesk_check(audio && path);
-    return audio->calls.call([&] { return audio->play(path); });
+    return audio->calls.call([&] { return audio->audio_play_file_api_message_handler(path); });
 }
 
 bool audio_stop(Audio* audio) {
     vesk_check(audio);
-    return audio->calls.call([&] { return audio->stop(); });
+    return audio->calls.call([&] { return audio->audio_stop_api_message_handler(); });
 }
 
 void audio_set_volume(Audio* audio, float volume) {

@@ -1,5 +1,5 @@
-/// Three threads: the link's receive thread fills `rx_stream_`, the service's thread moves that to
-/// the pipe and owns the session, and "CliIntercomTx" forwards what is typed.
+/// Three threads: the link's receive thread fills `intercom_rx_stream_`, the service's thread moves
+/// that to the pipe and owns the session, and "CliIntercomTx" forwards what is typed.
 #include "applications/services/cli_intercom/cli_intercom.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ private:
 
     const vesk::Record<Intercom> intercom_{"intercom"};
     IntercomChannel* intercom_ch_ = nullptr;
-    vesk::StreamBuffer rx_stream_{4096};
+    vesk::StreamBuffer intercom_rx_stream_{4096};
     vesk::Semaphore tx_data_available_{1, 0};
 
     std::atomic<bool> in_session_ = false;
@@ -77,9 +77,9 @@ CliIntercom::CliIntercom() {
                 byte_view(data, size));
         },
         this);
-    rx_watch_ =
-        event_loop.watch(rx_stream_.handle(), VeskEventLoopEventIn | VeskEventLoopEventFlagEdge,
-                         [this] { cli_intercom_drain_rx_to_pipe(); });
+    rx_watch_ = event_loop.watch(intercom_rx_stream_.handle(),
+                                 VeskEventLoopEventIn | VeskEventLoopEventFlagEdge,
+                                 [this] { cli_intercom_drain_rx_to_pipe(); });
     event_loop.on_custom_event([this](uint32_t events) {
         if (events & EventProtocolDisconnect) VESK_LOG_D(TAG, "ProtocolDisconnect");
         cli_intercom_handle_disconnect();
@@ -102,7 +102,7 @@ void CliIntercom::cli_intercom_intercom_rx_callback(ByteView frame) {
     } else if (type == CliIntercomMessageTypeData) {
         // This holds up the whole link, so never for longer than somebody is there to read.
         while (in_session_ && !payload.empty()) {
-            payload = payload.subspan(rx_stream_.send(payload, kRecheckMs));
+            payload = payload.subspan(intercom_rx_stream_.send(payload, kRecheckMs));
         }
     }
 }
@@ -159,17 +159,17 @@ void CliIntercom::unlock_after_session(VeskApiLock& lock) {
 void CliIntercom::cli_intercom_drain_rx_to_pipe() {
     std::array<uint8_t, 2 * kMaxLength> piece;
     while (own_pipe_) {
-        const size_t size =
-            std::min({rx_stream_.available(), pipe_spaces_available(own_pipe_), piece.size()});
+        const size_t size = std::min(
+            {intercom_rx_stream_.available(), pipe_spaces_available(own_pipe_), piece.size()});
         if (size == 0) break;
-        pipe_send(own_pipe_, piece.data(), rx_stream_.receive({piece.data(), size}, 0));
+        pipe_send(own_pipe_, piece.data(), intercom_rx_stream_.receive({piece.data(), size}, 0));
     }
 }
 
 /// By reading, since a reset is refused while the receive thread waits for room.
 void CliIntercom::discard_rx() {
     std::array<uint8_t, kMaxLength> piece;
-    while (rx_stream_.receive(piece, 0) > 0) {
+    while (intercom_rx_stream_.receive(piece, 0) > 0) {
     }
 }
 

@@ -32,7 +32,7 @@ public:
     explicit CliSocketClient(tcp_pcb* socket)
         : peer_{cli_socket_describe_peer(socket)}, link_{socket, event_flag_} {}
 
-    void run() {
+    void cli_socket_client_thread() {
         if (netstat_is_overloaded(NetstatLogOnOverload) ||
             memmgr_get_free_heap() < kMinimumFreeHeap) {
             on_lwip_thread([this] { link_.close(overload_banner()); });
@@ -63,15 +63,17 @@ private:
     void relay(PipeSide* pipe, CliShell* shell) {
         vesk::EventLoop loop;
         const auto watch = loop.watch(event_flag_.handle(), VeskEventLoopEventIn, [&] {
-            if (is_finished()) loop.stop();
+            if (!cli_socket_client_event()) loop.stop();
         });
         pipe_attach_to_event_loop(pipe, loop.handle());
         pipe_set_callback_context(pipe, this);
-        pipe_set_data_arrived_callback(pipe, on_link<&TcpPipeLink::copy_to_tcp>,
+        pipe_set_data_arrived_callback(pipe,
+                                       on_link<&TcpPipeLink::cli_socket_client_try_copy_sh2cl>,
                                        VeskEventLoopEventFlagEdge);
-        pipe_set_space_freed_callback(pipe, on_link<&TcpPipeLink::copy_to_pipe>,
+        pipe_set_space_freed_callback(pipe, on_link<&TcpPipeLink::cli_socket_client_try_copy_cl2sh>,
                                       VeskEventLoopEventFlagEdge);
-        pipe_set_broken_callback(pipe, on_shell_exit, VeskEventLoopEventFlagOnce);
+        pipe_set_broken_callback(pipe, cli_socket_client_shell_exit_callback,
+                                 VeskEventLoopEventFlagOnce);
 
         cli_shell_start(shell);
         VESK_LOG_D(TAG, "Started for %s", peer_.c_str());
@@ -80,18 +82,19 @@ private:
         pipe_detach_from_event_loop(pipe);
     }
 
-    bool is_finished() {
+    /// Takes the pending events. False when the session is over.
+    bool cli_socket_client_event() {
         const uint32_t events = event_flag_.wait(kAllEvents, VeskFlagWaitAny, 0);
-        if (events & CliSocketClientEventDisconnected) return true;
+        if (events & CliSocketClientEventDisconnected) return false;
         if (events & CliSocketClientEventShellExit) shell_has_ended_ = true;
         bool finished = false;
         if (shell_has_ended_) {
             on_lwip_thread([&] {
-                link_.copy_to_tcp();
+                link_.cli_socket_client_try_copy_sh2cl();
                 finished = link_.is_output_done();
             });
         }
-        return finished;
+        return !finished;
     }
 
     template <void (TcpPipeLink::*Operation)()>
@@ -100,7 +103,7 @@ private:
         client->on_lwip_thread([client] { (client->link_.*Operation)(); });
     }
 
-    static void on_shell_exit(PipeSide*, void* context) {
+    static void cli_socket_client_shell_exit_callback(PipeSide*, void* context) {
         static_cast<CliSocketClient*>(context)->event_flag_.set(CliSocketClientEventShellExit);
     }
 
@@ -127,9 +130,10 @@ private:
 
 void cli_socket_client_start(tcp_pcb* client_socket) {
     vesk_check(client_socket);
-    vesk::start_detached(
-        "CliSocketClient", kStackSize,
-        [client = std::make_shared<CliSocketClient>(client_socket)] { client->run(); });
+    vesk::start_detached("CliSocketClient", kStackSize,
+                         [client = std::make_shared<CliSocketClient>(client_socket)] {
+                             client->cli_socket_client_thread();
+                         });
 }
 
 std::string cli_socket_describe_peer(const tcp_pcb* socket) {

@@ -24,10 +24,10 @@ TcpPipeLink::TcpPipeLink(tcp_pcb* socket, vesk::EventFlag& events)
     // A peer that vanishes, as with a pulled cable, would otherwise keep its shell for ever.
     ip_set_option(socket_, SOF_KEEPALIVE);
     socket_->keep_idle = kKeepAliveIdleMs;
-    install_callbacks();
+    cli_socket_client_init_callback();
 }
 
-void TcpPipeLink::install_callbacks() {
+void TcpPipeLink::cli_socket_client_init_callback() {
     tcp_arg(socket_, this);
     tcp_recv(socket_, [](void* arg, tcp_pcb*, pbuf* chain, err_t) -> err_t {
         link_of(arg).on_received(chain);
@@ -51,7 +51,7 @@ void TcpPipeLink::install_callbacks() {
 
 void TcpPipeLink::attach(PipeSide* own_pipe) {
     own_pipe_ = own_pipe;
-    copy_to_pipe();
+    cli_socket_client_try_copy_cl2sh();
 }
 
 void TcpPipeLink::on_received(pbuf* chain) {
@@ -63,10 +63,10 @@ void TcpPipeLink::on_received(pbuf* chain) {
         pending_data_.append(static_cast<const char*>(buffer->payload), buffer->len);
     }
     pbuf_free(chain);
-    copy_to_pipe();
+    cli_socket_client_try_copy_cl2sh();
 }
 
-void TcpPipeLink::copy_to_pipe() {
+void TcpPipeLink::cli_socket_client_try_copy_cl2sh() {
     if (!own_pipe_ || pending_data_.empty()) return;
     const size_t size = std::min(pending_data_.size(), pipe_spaces_available(own_pipe_));
     consume_pending(pipe_send(own_pipe_, pending_data_.data(), size));
@@ -77,17 +77,17 @@ void TcpPipeLink::consume_pending(size_t size) {
     if (socket_ && size > 0) tcp_recved(socket_, static_cast<uint16_t>(size));
 }
 
-void TcpPipeLink::copy_to_tcp() {
-    if (!batch_unacknowledged_ && held_ == 0) send_batch();
+void TcpPipeLink::cli_socket_client_try_copy_sh2cl() {
+    if (!batch_unacknowledged_ && held_ == 0) cli_socket_client_pipe_to_tcp();
 }
 
 void TcpPipeLink::on_sent() {
     batch_unacknowledged_ = false;
-    send_batch();
+    cli_socket_client_pipe_to_tcp();
     events_.set(CliSocketClientEventTcpTxDone);
 }
 
-void TcpPipeLink::send_batch() {
+void TcpPipeLink::cli_socket_client_pipe_to_tcp() {
     if (is_output_done()) return;
     if (!socket_) {
         VESK_LOG_E(TAG, "Socket is null, not copying sh->cl");

@@ -27,8 +27,8 @@ public:
     void attach(PipeSide* own_pipe);
 
     /// For the pipe's owner to call when it has room, and when it has data.
-    void copy_to_pipe();
-    void copy_to_tcp();
+    void cli_socket_client_try_copy_cl2sh();
+    void cli_socket_client_try_copy_sh2cl();
 
     /// Whether TCP has been given all that was written to the pipe.
     bool is_output_done() const;
@@ -38,10 +38,10 @@ public:
     void close(std::string_view last_words = {});
 
 private:
-    void install_callbacks();
+    void cli_socket_client_init_callback();
     void on_received(pbuf* chain);
     void on_sent();
-    void send_batch();
+    void cli_socket_client_pipe_to_tcp();
     void consume_pending(size_t size);
 
     tcp_pcb* socket_; ///< Null once lwIP has dropped it.

@@ -18,12 +18,15 @@ namespace {
 constexpr char TAG[] = "DeviceName";
 constexpr uint32_t kCloudLinked = 1;
 
-SettingsFile<DeviceNameInfo> settings_file() {
+bool device_name_settings_v1_name_is_valid_cb(const char* name) {
+    return device_name_validate(name) == DeviceNameErrorNone;
+}
+
+SettingsFile<DeviceNameInfo> device_name_settings_v1_root() {
     return {"/data/settings.json",
             1,
-            {setting::string("name", &DeviceNameInfo::name, "KELMO Strip", [](const char* name) {
-                return device_name_validate(name) == DeviceNameErrorNone;
-            })}};
+            {setting::string("name", &DeviceNameInfo::name, "KELMO Strip",
+                             device_name_settings_v1_name_is_valid_cb)}};
 }
 
 /// A lost message is harmless: the name goes out again on every reconnection.
@@ -45,7 +48,7 @@ DeviceNameError device_name_set_handler(DeviceName* device_name, const char* nam
 
     DeviceNameInfo info;
     text_copy(info.name, name);
-    if (!settings_file().save(info)) return DeviceNameErrorSaveFailed;
+    if (!device_name_settings_v1_root().save(info)) return DeviceNameErrorSaveFailed;
 
     VESK_LOG_I(TAG, "New name: %s", info.name);
     device_name->state.set(info);
@@ -62,7 +65,7 @@ void device_name_adapter_for_device_info(PropertyValueCallback out, char, void* 
 
 int32_t device_name_srv(void*) {
     const auto device_name = std::make_unique<DeviceName>();
-    const DeviceNameInfo info = settings_file().load();
+    const DeviceNameInfo info = device_name_settings_v1_root().load();
     device_name->state.set(info);
     VESK_LOG_I(TAG, "Device name: %s", info.name);
 

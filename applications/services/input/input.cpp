@@ -49,6 +49,7 @@ struct Input {
 
 private:
     void input_custom_event_callback();
+    void input_switch_startup_timer_callback();
     void replay(InputKey key, const Reports& reports);
     void press(InputKey key);
     void release(InputKey key);
@@ -62,10 +63,8 @@ private:
 };
 
 Input::Input()
-    : switch_startup_timer_{event_loop, VeskEventLoopTimerTypeOnce, [this] {
-                                if (switch_pos.get() == InputSwitchPositionMAX)
-                                    switch_pos.set(InputSwitchPositionKelmo);
-                            }} {
+    : switch_startup_timer_{event_loop, VeskEventLoopTimerTypeOnce,
+                            [this] { input_switch_startup_timer_callback(); }} {
     for (uint8_t key = 0; key < InputKeyMAX; ++key) {
         pin_states_[key].press_timer.emplace(
             event_loop, VeskEventLoopTimerTypePeriodic,
@@ -99,6 +98,10 @@ void Input::input_custom_event_callback() {
         if (key != reports.last_position) replay(InputKey{key}, reports);
     }
     if (reports.last_position != InputKeyMAX) replay(reports.last_position, reports);
+}
+
+void Input::input_switch_startup_timer_callback() {
+    if (switch_pos.get() == InputSwitchPositionMAX) switch_pos.set(InputSwitchPositionKelmo);
 }
 
 void Input::replay(InputKey key, const Reports& reports) {

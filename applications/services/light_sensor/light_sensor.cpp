@@ -36,16 +36,18 @@ bool light_sensor_get_initial_readings(LightSensor* sensor) {
     return true;
 }
 
+void light_sensor_timer_callback(LightSensor* sensor) {
+    if (light_sensor_read(sensor)) sensor->state.set(sensor->data.state);
+}
+
 } // namespace
 
 int32_t light_sensor_srv(void*) {
     // The charger goes first on the bus that they share.
     const vesk::Record<Power> power{"power"};
     const auto sensor = std::make_unique<LightSensor>();
-    vesk::LoopTimer timer{sensor->event_loop, VeskEventLoopTimerTypePeriodic, [&] {
-                              if (light_sensor_read(sensor.get()))
-                                  sensor->state.set(sensor->data.state);
-                          }};
+    vesk::LoopTimer timer{sensor->event_loop, VeskEventLoopTimerTypePeriodic,
+                          [&] { light_sensor_timer_callback(sensor.get()); }};
 
     sensor->is_alive =
         vesk_hal_light_sensor_init(kBus) && light_sensor_get_initial_readings(sensor.get());

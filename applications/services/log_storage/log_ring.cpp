@@ -17,7 +17,7 @@ bool drop_unfinished_line(std::string_view& text) {
 
 } // namespace
 
-void LogStorageBase::capture(std::string_view chunk) {
+void LogStorageBase::log_storage_base_internal_capture(std::string_view chunk) {
     if (chunk.size() > buffer_.size()) return;
     const size_t copied = chunk.copy(buffer_.data() + head_idx_, buffer_.size() - head_idx_);
     head_idx_ += copied;
@@ -27,7 +27,7 @@ void LogStorageBase::capture(std::string_view chunk) {
     }
 }
 
-LogStorageBaseSnapshot LogStorageBase::snapshot() const {
+LogStorageBaseSnapshot LogStorageBase::log_storage_base_internal_snapshot() const {
     const std::string_view all = buffer_;
     std::string_view older = did_wrap_ ? all.substr(head_idx_) : "";
     std::string_view newer = all.substr(0, head_idx_);

@@ -13,10 +13,10 @@ public:
     explicit LogStorageBase(size_t size) : buffer_(size, '\0') {}
 
     /// A chunk larger than the whole ring is dropped.
-    void capture(std::string_view chunk);
+    void log_storage_base_internal_capture(std::string_view chunk);
 
     /// Whole lines only: neither the remains of an overwritten line nor one still being written.
-    LogStorageBaseSnapshot snapshot() const;
+    LogStorageBaseSnapshot log_storage_base_internal_snapshot() const;
 
 private:
     std::string buffer_;

@@ -21,8 +21,8 @@ TEST(LogRing, SnapshotHoldsOnlyWholeLines) {
     };
     for (const auto& [chunks, lines] : cases) {
         LogStorageBase ring{10};
-        for (const std::string_view chunk : chunks) ring.capture(chunk);
-        const auto [older, newer] = ring.snapshot();
+        for (const std::string_view chunk : chunks) ring.log_storage_base_internal_capture(chunk);
+        const auto [older, newer] = ring.log_storage_base_internal_snapshot();
         EXPECT_EQ(std::string{older}.append(newer), lines) << testing::PrintToString(chunks);
     }
 }

@@ -20,9 +20,10 @@ constexpr uint32_t kRemoteBaudRate = 230400;
 /// One log on its way from any thread or interrupt into a ring that the service thread owns.
 class Capture : vesk::Pinned {
 public:
-    Capture(vesk::EventLoop& loop, const char* name)
-        : name_{name}, watch_{loop.watch(rx_stream_.handle(), VeskEventLoopEventIn,
-                                         [this] { drain(); })} {}
+    Capture(vesk::EventLoop& loop, const char* overrun_warning)
+        : overrun_warning_{overrun_warning}, watch_{loop.watch(rx_stream_.handle(),
+                                                               VeskEventLoopEventIn,
+                                                               [this] { drain(); })} {}
 
     /// Never waits: what does not fit is lost.
     void put(ByteView data) {
@@ -31,7 +32,7 @@ public:
 
     bool write_to(ScopedFile& file) {
         drain();
-        const auto [older, newer] = base_.snapshot();
+        const auto [older, newer] = base_.log_storage_base_internal_snapshot();
         return (older.empty() || file.write(older)) && (newer.empty() || file.write(newer));
     }
 
@@ -39,13 +40,13 @@ private:
     void drain() {
         std::array<uint8_t, kStreamSize> piece;
         while (const size_t size = rx_stream_.receive(piece, 0)) {
-            base_.capture(text_view(ByteView{piece}.first(size)));
+            base_.log_storage_base_internal_capture(text_view(ByteView{piece}.first(size)));
         }
         // Only now has the stream room for the warning, which would otherwise overrun it again.
-        if (did_overrun_.exchange(false)) VESK_LOG_W(TAG, "%s log overrun occurred", name_);
+        if (did_overrun_.exchange(false)) VESK_LOG_W(TAG, "%s", overrun_warning_);
     }
 
-    const char* name_;
+    const char* overrun_warning_;
     LogStorageBase base_{kRingSize};
     vesk::StreamBuffer rx_stream_{kStreamSize};
     std::atomic<bool> did_overrun_ = false;
@@ -55,7 +56,7 @@ private:
 /// This processor's log, as one of the log's outputs.
 class LogStorageLocal : public Capture {
 public:
-    explicit LogStorageLocal(vesk::EventLoop& loop) : Capture{loop, "Local"} {
+    explicit LogStorageLocal(vesk::EventLoop& loop) : Capture{loop, "Local log overrun occurred"} {
         vesk_check(vesk_log_add_handler({log_storage_local_on_log, this}));
     }
 
@@ -68,18 +69,21 @@ private:
 /// The co-processor's log, from its serial port.
 class LogStorageRemote : public Capture {
 public:
-    explicit LogStorageRemote(vesk::EventLoop& loop) : Capture{loop, "Remote"} { start(); }
+    explicit LogStorageRemote(vesk::EventLoop& loop)
+        : Capture{loop, "Remote log overrun occurred"} {
+        log_storage_remote_start();
+    }
 
     void suspend() {
-        if (suspend_nesting_count_++ == 0) stop();
+        if (suspend_nesting_count_++ == 0) log_storage_remote_stop();
     }
 
     void resume() {
-        if (suspend_nesting_count_ > 0 && --suspend_nesting_count_ == 0) start();
+        if (suspend_nesting_count_ > 0 && --suspend_nesting_count_ == 0) log_storage_remote_start();
     }
 
 private:
-    void start() {
+    void log_storage_remote_start() {
         serial_ = vesk_hal_serial_control_acquire(VeskHalSerialIdUsart2);
         vesk_check(serial_);
         vesk_hal_serial_init(serial_, kRemoteBaudRate);
@@ -87,7 +91,7 @@ private:
         vesk_hal_serial_async_rx_start(serial_, false);
     }
 
-    void stop() {
+    void log_storage_remote_stop() {
         vesk_hal_serial_async_rx_stop(serial_);
         vesk_hal_serial_set_rx_callback(serial_, nullptr, nullptr);
         vesk_hal_serial_control_release(std::exchange(serial_, nullptr));

@@ -47,6 +47,21 @@ FIRMWARE_TEST(LogStorage, DumpsWhatTheCoprocessorHasWrittenOnItsPort) {
     EXPECT_TRUE(dump.value_or("").ends_with("radio up\r\n"));
 }
 
+FIRMWARE_TEST(LogStorage, ABurstLosesItsTailAndIsReportedOnce) {
+    LogStorage* logs = start_log_storage();
+    vesk_delay_tick(10);
+    vesk_log_puts((std::string(256, 'a') + "lost\r\n").c_str());
+    vesk_delay_tick(10);
+    vesk_log_puts("later\r\n");
+    ASSERT_TRUE(log_storage_dump(logs, nullptr));
+
+    const auto dump = storage_read_file(test::start_storage(), "/ext/log.txt", 65536).value_or("");
+    EXPECT_TRUE(test::contains(dump, std::string(256, 'a')));
+    EXPECT_FALSE(test::contains(dump, "lost"));
+    EXPECT_TRUE(test::contains(dump, "Local log overrun occurred\r\nlater\r\n"));
+    EXPECT_EQ(dump.find("overrun"), dump.rfind("overrun"));
+}
+
 FIRMWARE_TEST(LogStorage, ADumpThatDoesNotFitIsAFailure) {
     LogStorage* logs = start_log_storage();
     test::fill_card(test::start_storage());

@@ -14,7 +14,7 @@ constexpr char kFactoryCalibrationPath[] = "/bkp/recovery/resources/power/factor
 constexpr uint32_t kTickMs = 1000;
 constexpr uint32_t kPowerCutTimeoutMs = 100;
 
-SettingsFile<PowerSettings> settings_file() {
+SettingsFile<PowerSettings> power_v1_settings_root() {
     return {"/data/settings.json",
             1,
             {setting::integer("charge_limit", &PowerSettings::charge_limit, kPowerChargeLimitMax,
@@ -25,7 +25,7 @@ void power_tick_callback(Power* power) {
     power_update_info(power);
     // The storage service waits for this one at start, so the settings come late.
     if (!power->settings_first_loaded && vesk_record_exists("storage")) {
-        power->settings = settings_file().load();
+        power->settings = power_v1_settings_root().load();
         power->settings_first_loaded = true;
     }
 }
@@ -128,7 +128,7 @@ void power_set_charge_limit(Power* power, uint32_t percent) {
     call(power, [&] {
         power->settings.charge_limit = static_cast<int>(percent);
         power->info.charge_level_limit = percent;
-        settings_file().save(power->settings);
+        power_v1_settings_root().save(power->settings);
         power_limit_battery_charge(power);
     });
 }

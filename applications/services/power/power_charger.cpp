@@ -116,16 +116,18 @@ void store_reading(Power* power, const Reading& reading) {
     };
 }
 
-void power_process_battery_state(Power* power) {
-    const PowerBatteryState next =
-        power_next_battery_state(power->battery_state, power->info.charge, power->info.is_charging);
-    if (next == power->battery_state) return;
-
+void power_battery_state_transition(Power* power, PowerBatteryState next) {
     const BatteryStateInfo& left = kBatteryStates[power->battery_state];
     VESK_LOG_D(TAG, "Battery state transition: %s -> %s", left.name, kBatteryStates[next].name);
     power->publish(left.stop);
     power->battery_state = next;
     power->publish(kBatteryStates[next].start);
+}
+
+void power_process_battery_state(Power* power) {
+    const PowerBatteryState next =
+        power_next_battery_state(power->battery_state, power->info.charge, power->info.is_charging);
+    if (next != power->battery_state) power_battery_state_transition(power, next);
 }
 
 void power_print_interrupt_flags(uint32_t flags) {
@@ -225,7 +227,7 @@ void power_update_info(Power* power) {
     }
     if (!power->usb_pd.started() && can_negotiate(reading->status.charge_stat())) {
         VESK_LOG_I(TAG, "Initializing USB PD");
-        power->usb_pd.start();
+        power->usb_pd.power_usb_pd_start();
     }
     power_process_battery_state(power);
 }
@@ -237,7 +239,7 @@ void power_on_interrupt(Power* power) {
 }
 
 void power_handle_pd_update(Power* power, uint32_t voltage_mv, uint32_t current_ma) {
-    const PowerUsbPdCapability& caps = power->usb_pd.capabilities();
+    const PowerUsbPdCapability& caps = power->usb_pd.power_usb_pd_get_capabilities();
     power->pd_info = {.cap_number = caps.cap_number,
                       .cc_line = caps.cc_line,
                       .cap_id = caps.cap_id_current,

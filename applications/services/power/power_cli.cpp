@@ -101,18 +101,13 @@ void switch_off(Power* power, std::string*) {
     while (!power_off(power)) vesk_delay_ms(1000);
 }
 
-/// What the usage text complains about: nothing if the argument is missing.
-const char* offender(const std::string& args) {
-    return args.empty() ? nullptr : args.c_str();
-}
-
 void restart(Power* power, const std::string& args, std::span<const RebootChoice> choices,
              const char* command, const char* usage) {
     const std::string_view word{args.data(), args_get_first_word_length(&args)};
     for (const RebootChoice& choice : choices) {
         if (choice.word == word) return power_reboot(power, choice.mode);
     }
-    cli_print_usage(command, usage, offender(args));
+    cli_print_usage(command, usage, args.c_str());
 }
 
 /// Prints the usage instead if there is no number from `min` to `max`.
@@ -121,7 +116,7 @@ std::optional<uint32_t> read_number(const std::string& args, int min, int max, c
     std::string rest = args;
     int value = 0;
     if (args_read_int_and_trim(&rest, &value) && value >= min && value <= max) return value;
-    cli_print_usage(command, usage, offender(args));
+    cli_print_usage(command, usage, args.c_str());
     return std::nullopt;
 }
 

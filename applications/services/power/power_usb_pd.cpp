@@ -36,26 +36,28 @@ Attachment choose_line(platform::ucpd::CcState state) {
 } // namespace
 
 PowerUsbPd::PowerUsbPd(vesk::EventLoop& loop, Listener listener)
-    : listener_{std::move(listener)}, message_queue_{loop, 16,
-                                                     [this](const PdMessage& message) {
-                                                         handle(message);
-                                                     }},
+    : listener_{std::move(listener)},
+      message_queue_{loop, 16, std::bind_front(&PowerUsbPd::power_usb_pd_msg_handler, this)},
       cc_poll_timer_{loop, VeskEventLoopTimerTypePeriodic, [this] { port_.poll_cc(); }},
       pps_keep_alive_timer_{loop, VeskEventLoopTimerTypeOnce, [this] {
                                 pps_keep_alive_ = true;
                                 pd_send_request(req_voltage_, req_current_);
                             }} {}
 
-void PowerUsbPd::start() {
+void PowerUsbPd::power_usb_pd_start() {
     vesk_check(!std::exchange(started_, true));
-    const auto [line, level] = choose_line(port_.start());
+    pd_reset_source(port_.start());
     cc_poll_timer_.start(kCcPollMs);
+}
+
+void PowerUsbPd::pd_reset_source(platform::ucpd::CcState state) {
+    const auto [line, level] = choose_line(state);
     pd_cc_line_change(line, level);
     // The source made its offer long ago and has given up; this makes it start over.
     if (line) port_.send_hard_reset();
 }
 
-void PowerUsbPd::handle(const PdMessage& message) {
+void PowerUsbPd::power_usb_pd_msg_handler(const PdMessage& message) {
     switch (message.event) {
     case PdEventIdCCState:
         if (const auto [line, level] = choose_line(message.cc_state); line != caps_.cc_line) {
@@ -117,14 +119,15 @@ void PowerUsbPd::pd_msg_parse_sop0(const PdPacket& packet) {
     if (!header.is_from_source()) return;
 
     if (header.extended) {
-        refuse("ext", header.msg_type);
+        refuse("Unsupported ext msg", header.msg_type);
     } else if (header.nb_objects == 0) {
-        if (!handle_control_message(header.msg_type)) refuse("control", header.msg_type);
+        if (!handle_control_message(header.msg_type))
+            refuse("Unsupported control msg", header.msg_type);
     } else if (header.msg_type == PdDataSourceCapabilities) {
         caps_.cap_number = pd_msg_parse_capabilities(packet, caps_.cap);
         pd_send_request(kDefaultVoltage, 0);
     } else {
-        refuse("data", header.msg_type);
+        refuse("Unsupported data msg", header.msg_type);
     }
 }
 
@@ -146,10 +149,10 @@ bool PowerUsbPd::handle_control_message(uint8_t type) {
     }
 }
 
-void PowerUsbPd::refuse(const char* kind, uint8_t type) {
+void PowerUsbPd::refuse(const char* complaint, uint8_t type) {
     const bool is_modern = port_.source_revision() >= PdRevision30;
     port_.send({.header = {.msg_type = is_modern ? PdControlNotSupported : PdControlReject}});
-    VESK_LOG_W(TAG, "Unsupported %s msg %u", kind, type);
+    VESK_LOG_W(TAG, "%s %u", complaint, type);
 }
 
 void PowerUsbPd::pd_send_request(uint32_t voltage_mv, uint32_t current_ma) {

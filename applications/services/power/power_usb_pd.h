@@ -25,23 +25,24 @@ public:
     PowerUsbPd(vesk::EventLoop& loop, Listener listener);
 
     /// Once.
-    void start();
+    void power_usb_pd_start();
     bool started() const { return started_; }
 
     /// A current of 0 asks for all that the supply has. Without a fitting supply nothing is sent.
     void pd_send_request(uint32_t voltage_mv, uint32_t current_ma);
 
-    const PowerUsbPdCapability& capabilities() const { return caps_; }
+    const PowerUsbPdCapability& power_usb_pd_get_capabilities() const { return caps_; }
 
 private:
-    void handle(const PdMessage& message);
+    void pd_reset_source(platform::ucpd::CcState state);
+    void power_usb_pd_msg_handler(const PdMessage& message);
     void pd_cc_line_change(uint8_t line, uint8_t level);
     void pd_fallback();
     void on_hard_reset();
     void forget_contract();
     void pd_msg_parse_sop0(const PdPacket& packet);
     bool handle_control_message(uint8_t type);
-    void refuse(const char* kind, uint8_t type);
+    void refuse(const char* complaint, uint8_t type);
 
     Listener listener_;
     vesk::Inbox<PdMessage> message_queue_;

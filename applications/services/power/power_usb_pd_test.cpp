@@ -34,7 +34,7 @@ struct Rig {
         // Until the board's own source has given up on the sink.
         vesk_delay_ms(10'000);
         act([&] { source.port.set_cc(cc); });
-        sink.start();
+        sink.power_usb_pd_start();
     }
 
     /// Runs `action` on the board and then the sink for a while; returns what the sink sent.
@@ -93,7 +93,7 @@ FIRMWARE_TEST_WITH(PdSink, ReportsOnlyContractsThatItAskedFor, add_source) {
         rig.sink.pd_send_request(millivolts, milliamps);
         rig.act([] {});
         rig.say(kAccept);
-        EXPECT_EQ(rig.sink.capabilities().cap_id_current, supply);
+        EXPECT_EQ(rig.sink.power_usb_pd_get_capabilities().cap_id_current, supply);
         if (millivolts == 9000) rig.say(kPsReady);
     }
     rig.act([&] { rig.source.port.receive_hard_reset(); });

@@ -60,6 +60,14 @@ void replace_segment(SlInfo* info) {
     device_info_register_segment(device_info.get(), sl_info_adapter_for_device_info, info);
 }
 
+SlInfo* sl_info_alloc() {
+    auto* const info = new SlInfo; // Outlives the hook: records are never freed.
+    // Registered already, so that a link that never starts shows in the device information.
+    replace_segment(nullptr);
+    vesk_record_create("sl_info", info);
+    return info;
+}
+
 void sl_info_wait_for_data(SlInfo* info) {
     VESK_LOG_D(TAG, "Waiting for data...");
     const vesk::Record<Intercom> intercom{"intercom"};
@@ -71,11 +79,7 @@ void sl_info_wait_for_data(SlInfo* info) {
 } // namespace
 
 void sl_info_on_system_start() {
-    auto* const info = new SlInfo; // Outlives this hook: records are never freed.
-    // Registered already, so that a link that never starts shows in the device information.
-    replace_segment(nullptr);
-    vesk_record_create("sl_info", info);
-    sl_info_wait_for_data(info);
+    sl_info_wait_for_data(sl_info_alloc());
 }
 
 SlInfoStatus sl_info_get_value(const SlInfo* instance, const char* key, const char** value) {

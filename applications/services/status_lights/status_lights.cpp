@@ -63,6 +63,8 @@ StatusLightsStatus status_lights_send_command(StatusLights* lights,
 StatusLightsStatus status_lights_api_send_message(StatusLights* lights,
                                                   const StatusLightsCommand& command) {
     vesk_check(lights);
+    // The service may be stuck announcing its channel, and would then never give out a turn.
+    if (intercom_status_is_error(lights->link_status())) return StatusLightsStatusError;
     if (!lights->api_semaphore.acquire(kTimeoutMs)) {
         VESK_LOG_E(TAG, "Request timed out");
         return StatusLightsStatusTimeout;

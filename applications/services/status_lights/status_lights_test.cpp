@@ -33,7 +33,21 @@ FIRMWARE_TEST(StatusLights, AnswersAtOnceWhenTheLinkNeverStarted) {
     const vesk::Deadline soon{100};
     EXPECT_EQ(status_lights_run_preset(lights, StatusLightsPresetOff, {}), StatusLightsStatusError);
     EXPECT_FALSE(soon.expired());
+    vesk_delay_ms(5);
     EXPECT_FALSE(status_lights_api_is_locked(lights));
+}
+
+FIRMWARE_TEST(StatusLights, AnswersAtOnceWhenTheLinkStalledBeforeItsChannelWasOpen) {
+    Intercom* intercom = test::start_link();
+    vesk_delay_ms(10);
+    test::set_link_fault(Fault::Stalled);
+    // This announcement never leaves, and the service's own waits behind it.
+    intercom_channel_open(intercom, IntercomChannelIdDebug, nullptr, nullptr);
+    test::start_service(status_lights_srv, "status_lights");
+    test::wait_until([&] { return test::link_status(intercom) == IntercomStatusErrorTimeout; });
+
+    const vesk::Record<StatusLights> lights{"status_lights"};
+    EXPECT_EQ(status_lights_set_brightness(lights.get(), {10}), StatusLightsStatusError);
 }
 
 } // namespace

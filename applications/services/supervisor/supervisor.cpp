@@ -30,7 +30,7 @@ private:
     void on_power_event(PowerEventType type);
     void on_will_reboot();
     void start_countdown();
-    void tick_to_die();
+    void supervisor_timer_bat_critical_callback();
     void supervisor_handle_intercom_status(IntercomStatus status);
     void supervisor_handle_js_fatal(JsRunnerFatal code);
     void check_card();
@@ -43,7 +43,7 @@ private:
     vesk::EventLoop event_loop_;
     vesk::CallQueue calls_{event_loop_, 8};
     vesk::LoopTimer battery_critical_timer_{event_loop_, VeskEventLoopTimerTypePeriodic,
-                                            [this] { tick_to_die(); }};
+                                            [this] { supervisor_timer_bat_critical_callback(); }};
     size_t battery_critical_counter_ = 0;
 
     const vesk::Record<Power> power_{"power"};
@@ -51,8 +51,9 @@ private:
     const vesk::Record<Intercom> intercom_{"intercom"};
     const vesk::Record<Matter> matter_{"matter"};
     const vesk::Record<JsRunner> js_runner_{RECORD_JS_RUNNER};
-    // The GUI thread holds the lock that this thread needs, so it must not wait for room.
-    WarningScreen screen_{[this] { calls_.post([this] { on_ok_pressed(); }, 0); }};
+    // A flag, since the GUI thread must not wait for this one. Nor may keys pressed during a repair
+    // fill the queue: the power thread would wait for room while this one waits for the restart.
+    WarningScreen screen_{[this] { event_loop_.raise(1); }};
 
     vesk::Subscription power_events_;
     vesk::Subscription matter_events_;
@@ -61,6 +62,7 @@ private:
 };
 
 Supervisor::Supervisor() {
+    event_loop_.on_custom_event([this](uint32_t) { on_ok_pressed(); });
     power_events_ =
         vesk::subscribe<PowerEvent>(power_get_pubsub(power_.get()), [this](PowerEvent event) {
             if (event.type >= PowerEventBatteryCriticalStart &&
@@ -119,7 +121,7 @@ void Supervisor::start_countdown() {
     battery_critical_counter_ = 0;
 }
 
-void Supervisor::tick_to_die() {
+void Supervisor::supervisor_timer_bat_critical_callback() {
     if (screen_.displayed() != SupervisorWarningTypeBatteryCritical) return;
 
     if (battery_critical_counter_ < kSecondsToPowerOff) ++battery_critical_counter_;

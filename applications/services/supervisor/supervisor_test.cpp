@@ -1,10 +1,13 @@
 #include "applications/services/supervisor/supervisor.h"
 
+#include "applications/services/device_info/device_info.h"
 #include "applications/services/js_runner/js_runner.h"
 #include "applications/services/light_sensor/light_sensor.h"
+#include "applications/services/log_storage/log_storage.h"
 #include "applications/services/low_power/low_power.h"
 #include "applications/services/matter/matter.h"
 #include "tests/support/gui.h"
+#include "tests/support/link.h"
 #include "tests/support/wires.h"
 
 namespace {
@@ -82,6 +85,22 @@ FIRMWARE_TEST(Supervisor, AWarningTakesTheKeysAndKeepsTheDeviceAwake) {
     EXPECT_EQ(sensor_commands(), "sleep ");
     EXPECT_EQ(warning(), Texts{});
     EXPECT_TRUE(keys_reach_the_app());
+}
+
+FIRMWARE_TEST(Supervisor, ALesserWarningReturnsWhenTheGreaterOneGoes) {
+    start_supervisor();
+    device_info_on_system_start();
+    test::start_service(log_storage_srv, "log_storage");
+    test::set_link_fault(sim::coprocessor::Chip::Fault::BadCrc);
+    test::set("battery_present=0");
+    vesk_delay_ms(1500);
+    EXPECT_EQ(warning(), Texts{"Battery issue,\ncontact support"});
+
+    test::set("battery_present=1");
+    vesk_delay_ms(1500);
+    EXPECT_EQ(warning(), Texts{"System error,\nrestart device"});
+    EXPECT_EQ(warning(GuiDisplayIdBack),
+              (Texts{"System error", "To restart device, hold\nBACK + START buttons"}));
 }
 
 } // namespace

@@ -4,11 +4,24 @@
 #include "applications/services/sysctl/sysctl.h"
 #include "applications/services/sysctl/sysctl_settings.h"
 #include "lib/storage/storage.h"
+#include "lib/toolbox/strint.h"
 #include "vesk_hal/nvm.h"
 
 #include <cstdio>
 
 namespace {
+
+/// Both give a negative number for any other text.
+int parse_digit(const std::string& text) {
+    return text.size() == 1 ? text[0] - '0' : -1;
+}
+
+int parse_decimal(const std::string& text) {
+    const char* end = nullptr;
+    int32_t value = 0;
+    const bool is_number = strint_to_int32(text.c_str(), &end, &value, 10) == StrintParseNoError;
+    return is_number && *end == '\0' ? value : -1;
+}
 
 /// Every knob takes a number from 0 to `max`.
 struct SysctlCmd {
@@ -18,6 +31,7 @@ struct SysctlCmd {
     int max;
     /// Sets the knob and says so. False when the value could not be saved.
     bool (*execute)(int value);
+    int (*parse)(const std::string& text) = parse_digit;
     bool debug_only = false;
 
     bool is_visible() const { return !debug_only || vesk_hal_nvm_is_flag_set(VeskHalNvmFlagDebug); }
@@ -25,20 +39,21 @@ struct SysctlCmd {
 
 bool set_debug(int enabled) {
     const bool saved = sysctl_set_debug_enabled(enabled);
-    printf("Debug %s.", enabled ? "enabled" : "disabled");
+    printf("%s", enabled ? "Debug enabled." : "Debug disabled.");
     cli_command_update_debug_mode();
     return saved;
 }
 
 bool set_ui_debug(int mode) {
-    constexpr const char* kModes[] = {"disabled", "enabled for main layer",
-                                      "enabled for all layers"};
-    printf("UI debug overlay %s. Restart device for changes to take effect.", kModes[mode]);
+    constexpr const char* kModes[] = {"UI debug overlay disabled.",
+                                      "UI debug overlay enabled for main layer.",
+                                      "UI debug overlay enabled for all layers."};
+    printf("%s Restart device for changes to take effect.", kModes[mode]);
     return sysctl_set_ui_debug_mode(mode);
 }
 
 bool set_cli_wifi(int enabled) {
-    printf("CLI over WiFi %s.", enabled ? "enabled" : "disabled");
+    printf("%s", enabled ? "CLI over WiFi enabled." : "CLI over WiFi disabled.");
     return sysctl_set_cli_wifi_enabled(enabled);
 }
 
@@ -61,9 +76,9 @@ constexpr SysctlCmd kCommands[] = {
      kSysctlMaxUiDebugMode, set_ui_debug},
     {"cli_wifi_enabled", "<1|0>", "enable/disable CLI access over WiFi", 1, set_cli_wifi},
     {"websrv_accesslog_level", "<0|1|2|3>", "web server access log verbosity (0-3)",
-     kSysctlMaxAccesslogLevel, set_accesslog_level},
+     kSysctlMaxAccesslogLevel, set_accesslog_level, parse_decimal},
     {"storage_bkp_unlock", "<1|0>", "lock/unlock backup storage (debug only)", 1, unlock_backup,
-     true},
+     parse_digit, true},
 };
 
 void print_usage() {
@@ -74,7 +89,7 @@ void print_usage() {
 }
 
 void run(const SysctlCmd& command, const std::string& text) {
-    const int value = text.size() == 1 ? text[0] - '0' : -1;
+    const int value = command.parse(text);
     if (value < 0 || value > command.max) {
         cli_print_usage(command.name, command.arg_spec, text.c_str());
     } else if (!command.execute(value)) {

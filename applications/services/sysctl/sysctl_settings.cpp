@@ -9,7 +9,7 @@ namespace {
 constexpr char kFolder[] = "/ext/apps_data/sysctl";
 constexpr char kPath[] = "/ext/apps_data/sysctl/settings.json";
 
-SettingsFile<SysctlSettings> sysctl_settings_v1() {
+SettingsFile<SysctlSettings> sysctl_settings_v1_root() {
     using S = SysctlSettings;
     return {kPath,
             1,
@@ -30,10 +30,10 @@ bool sysctl_settings_load(SysctlSettings* settings) {
     vesk_check(settings);
     const vesk::Record<Storage> storage{RECORD_STORAGE};
     storage_simply_mkpath(storage.get(), kFolder);
-    return sysctl_settings_v1().load(settings);
+    return sysctl_settings_v1_root().load(settings);
 }
 
 bool sysctl_settings_save(const SysctlSettings* settings) {
     vesk_check(settings);
-    return sysctl_settings_v1().save(*settings);
+    return sysctl_settings_v1_root().save(*settings);
 }

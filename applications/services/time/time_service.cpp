@@ -22,6 +22,7 @@ struct Time {
     Time();
 
     bool do_set_settings(const TimeSettings& new_settings);
+    LocalTime do_get_local_time() const;
 
     vesk::EventLoop event_loop;
     vesk::CallQueue calls{event_loop, 4};
@@ -71,6 +72,12 @@ bool Time::do_set_settings(const TimeSettings& new_settings) {
         timer_.stop();
     }
     return true;
+}
+
+LocalTime Time::do_get_local_time() const {
+    DateTimeMs utc;
+    vesk_hal_rtc_get_datetime(&utc);
+    return datetime_to_local(utc.dt, utz_get_current_offset(settings.timezone, utc.dt));
 }
 
 void Time::time_do_update() {
@@ -125,11 +132,7 @@ VeskState* time_get_settings_state(Time* time) {
 
 LocalTime time_get_local_time(Time* time) {
     vesk_check(time);
-    return time->calls.call([&] {
-        DateTimeMs utc;
-        vesk_hal_rtc_get_datetime(&utc);
-        return datetime_to_local(utc.dt, utz_get_current_offset(time->settings.timezone, utc.dt));
-    });
+    return time->calls.call([&] { return time->do_get_local_time(); });
 }
 
 int64_t time_get_timestamp_ms(Time*) {

@@ -16,7 +16,7 @@ bool read_zone(const char* text, TimeZone* zone) {
     return utz_get_zone_by_name(text, zone);
 }
 
-SettingsFile<TimeSettings> settings_file() {
+SettingsFile<TimeSettings> time_v1_settings_root() {
     TimeZone default_zone;
     vesk_check(read_zone("New York", &default_zone));
 
@@ -40,9 +40,9 @@ SettingsFile<TimeSettings> settings_file() {
 } // namespace
 
 TimeSettings time_settings_load() {
-    return settings_file().load();
+    return time_v1_settings_root().load();
 }
 
 bool time_settings_save(const TimeSettings& settings) {
-    return settings_file().save(settings);
+    return time_v1_settings_root().save(settings);
 }

@@ -39,8 +39,8 @@ constexpr Table kSystemApps{
     {power_on_app, "Power On", "power_on", 2048},
     {soft_off_app, "Software Power Off", "soft_off", 2048},
     {settings_app, "Settings menu", "settings_menu", 4096},
-    {apps_menu_app, "AppsMenu", "apps_menu", 2048},
     {js_app_launcher_app, "JsAppLauncher", "js_app_launcher", 4096},
+    {apps_menu_app, "AppsMenu", "apps_menu", 2048},
     {message_app, "Message", "message", 2048},
 };
 
