@@ -65,6 +65,16 @@ def test_reset_forgets_the_fabrics_and_restarts_the_device(device):
     assert controller.state()["fabrics"] == 0
 
 
+def test_a_reset_that_cannot_reach_the_co_processor_is_not_reported_as_done(device):
+    device.set(coprocessor="absent")
+    device.power_cut()
+    with MatterShell(device) as shell:
+        assert shell.run("reset") == "failed to reset"
+    device.api("DELETE", "smart_home/pairing", expect=503)
+    device.advance(3000)
+    assert device.boots() == 2
+
+
 def test_the_chosen_declaration_goes_to_the_co_processor_at_the_next_start(device):
     device.write("/ext/apps_assets/matter/cd-dev.der", b"x" * 77)
     with MatterShell(device) as shell:

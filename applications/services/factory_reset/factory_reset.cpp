@@ -23,8 +23,9 @@ void reset_ble() {
 void reset_matter() {
     puts("Resetting Matter pairing...\r");
     if (const vesk::Record<Matter> matter{"matter", 0}) {
-        matter_factory_reset(matter.get(), MatterRebootManually);
-        puts("Matter pairing reset done\r");
+        const MatterStatus status = matter_factory_reset(matter.get(), MatterRebootManually);
+        puts(status == MatterStatusOk ? "Matter pairing reset done\r"
+                                      : "Matter pairing reset failed\r");
     } else {
         puts("Matter not ready, skipping\r");
     }

@@ -4,6 +4,7 @@
 #include "applications/services/matter/matter_certification.h"
 #include "applications/services/matter/matter_frame.h"
 #include "applications/services/power/power.h"
+#include "lib/bytes/bytes.h"
 #include "lib/toolbox/text.h"
 #include "vesk_hal/rtc.h"
 #include "vesk_hal/version.h"
@@ -144,12 +145,15 @@ MatterStatus init_backend(Matter* matter) {
     const std::string cd = matter_certification_get_cd(matter->cert_config.actual);
     if (cd.empty()) return MatterStatusFsError;
 
-    const uint8_t version = vesk_hal_version_get_hw_version();
+    const bool has_version = vesk_hal_version_get_hw_version() != 0;
+    const uint8_t hardware_version_num =
+        has_version ? vesk_hal_version_get_hw_version() : kFallbackHardwareVersion;
+    const char* const hardware_version_str =
+        has_version ? vesk_hal_version_get_hw_version_code() : kFallbackHardwareVersionCode;
     MatterIntercomFrame frame{MatterIntercomFrameTypeInitialization};
     ByteWriter{frame.payload}
-        .u8(version ? version : kFallbackHardwareVersion)
-        .text(version ? vesk_hal_version_get_hw_version_code() : kFallbackHardwareVersionCode,
-              kMatterHardwareVersionFieldSize - 1)
+        .u8(hardware_version_num)
+        .text(hardware_version_str, kMatterHardwareVersionFieldSize - 1)
         .fill(2) // The terminator, and padding.
         .text(cd, kMatterDeclarationFieldSize)
         .u16(static_cast<uint16_t>(cd.size()));
@@ -185,13 +189,18 @@ MatterStatus start_commissioning(Matter* matter, MatterCommissioningInfo* info) 
     return MatterStatusOk;
 }
 
-void factory_reset(Matter* matter, MatterReboot reboot_mode) {
-    if (matter_send_frame(matter, {MatterIntercomFrameTypeReset}) != MatterStatusOk) {
+MatterStatus factory_reset(Matter* matter, MatterReboot reboot_mode) {
+    const MatterStatus status = matter_send_frame(matter, {MatterIntercomFrameTypeReset});
+    if (status != MatterStatusOk) {
         VESK_LOG_E(TAG, "Failed to send the reset");
     } else if (reboot_mode == MatterRebootAutomatically) {
-        matter->events.publish({MatterEventTypeWillReboot});
-        matter->reboot_timer.start(kRebootDelayMs);
+        // Once the caller has its answer, because a subscriber may wait for the caller's thread.
+        matter->event_loop.pend([matter] {
+            matter->events.publish({MatterEventTypeWillReboot});
+            matter->reboot_timer.start(kRebootDelayMs);
+        });
     }
+    return status;
 }
 
 // How they get there
@@ -256,7 +265,7 @@ MatterStatus matter_set_switch_startup_mode(Matter* matter, MatterSwitchStartupM
 }
 
 MatterStatus matter_factory_reset(Matter* matter, MatterReboot reboot_mode) {
-    return post(matter, [=] { factory_reset(matter, reboot_mode); });
+    return call(matter, [=] { return factory_reset(matter, reboot_mode); });
 }
 
 MatterStatus matter_enable_commissioning(Matter* matter, MatterCommissioningInfo* info) {

@@ -99,9 +99,11 @@ VeskPubSub* matter_get_pubsub(Matter* matter);
 /// State of one `MatterSwitchState`. It changes only when the co-processor reports a change.
 VeskState* matter_get_switch_state(Matter* matter);
 
-/// These three only queue the request: Ok does not say that the co-processor has had it.
+/// These two only queue the request: Ok does not say that the co-processor has had it.
 MatterStatus matter_set_switch_state(Matter* matter, MatterSwitchState state);
 MatterStatus matter_set_switch_startup_mode(Matter* matter, MatterSwitchStartupMode mode);
+
+/// Blocks until the link has taken the order, for 5 s at most. No restart follows a failure.
 MatterStatus matter_factory_reset(Matter* matter, MatterReboot reboot_mode);
 
 /// Opens the commissioning window, and blocks until the codes have come, for 5 s at most.

@@ -1,9 +1,9 @@
 /// The frames of the link's Matter channel. Pure.
 #pragma once
 
-#include "lib/bytes/bytes.h"
-
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 enum MatterIntercomFrameType : uint8_t {
     MatterIntercomFrameTypeInitialization,
