@@ -2,8 +2,10 @@
 #include "lib/mongoose_tls/mongoose_tls.h"
 
 #include "lib/ca_storage/ca_storage.h"
+#include "lib/datetime/datetime.h"
 #include "lib/mongoose_tls/client_certificate.h"
 #include "lib/vesk/vesk.h"
+#include "vesk_hal/rtc.h"
 
 #include <mongoose.h>
 
@@ -26,6 +28,20 @@ int transport_receive(void* connection, unsigned char* buffer, size_t size) {
     const long result = mg_io_recv(static_cast<mg_connection*>(connection), buffer, size);
     if (result == MG_IO_WAIT) return MBEDTLS_ERR_SSL_WANT_READ;
     return result < 0 ? MBEDTLS_ERR_NET_RECV_FAILED : static_cast<int>(result);
+}
+
+/// The library is built without a clock, so that only the end of a certificate's life counts. Its
+/// start must not: the RTC lags by months until it has been set, and nothing tells when it has.
+int refuse_if_expired(void*, mbedtls_x509_crt* certificate, int /*depth*/, uint32_t* flags) {
+    DateTimeMs clock;
+    vesk_hal_rtc_get_datetime(&clock);
+    const DateTime& t = clock.dt;
+    const mbedtls_x509_time now{t.year, t.month, t.dayofmonth, t.hour, t.minute, t.second};
+    if (mbedtls_x509_time_cmp(&certificate->valid_to, &now) < 0) {
+        VESK_LOG_E(TAG, "A certificate of the server's has expired, or the clock is ahead");
+        *flags |= MBEDTLS_X509_BADCERT_EXPIRED;
+    }
+    return 0;
 }
 
 bool succeeded(const char* function, int error) {
@@ -60,6 +76,7 @@ bool configure_server_check(mg_tls& tls, const char* url, bool is_server_cert_ig
     mbedtls_ssl_conf_ca_chain(&tls.conf, ca_storage_get_cert_chain(ca_storage.get()), nullptr);
     mbedtls_ssl_conf_authmode(&tls.conf, is_server_cert_ignored ? MBEDTLS_SSL_VERIFY_NONE
                                                                 : MBEDTLS_SSL_VERIFY_REQUIRED);
+    mbedtls_ssl_conf_verify(&tls.conf, refuse_if_expired, nullptr);
     const mg_str host = mg_url_host(url);
     if (host.len == 0) {
         VESK_LOG_E(TAG, "Failed to determine hostname");

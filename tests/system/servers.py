@@ -19,6 +19,7 @@ from cryptography.hazmat.primitives.asymmetric import ec
 
 CA_BUNDLE = "/ext/apps_assets/shared/ca/cacert.pem"
 HOST = "server.test"
+ALWAYS = (2000, 2200)
 
 
 class Authority:
@@ -34,15 +35,15 @@ class Authority:
         """Makes it the only one that the device trusts, from its next start."""
         device.write(CA_BUNDLE, self.path.read_bytes())
 
-    def issue(self, host=HOST, key=None):
-        """The paths of a certificate and its key."""
+    def issue(self, host=HOST, key=None, years=ALWAYS):
+        """The paths of a certificate, valid between the starts of two `years`, and of its key."""
         key = key or ec.generate_private_key(ec.SECP256R1())
-        return self._certify(host, key, x509.SubjectAlternativeName([x509.DNSName(host)]))
+        return self._certify(host, key, x509.SubjectAlternativeName([x509.DNSName(host)]), years)
 
-    def server_context(self, host=HOST, version=None, client_ca=None, key=None):
+    def server_context(self, host=HOST, version=None, client_ca=None, key=None, years=ALWAYS):
         """With `client_ca`, such as `device_ca(device)`, clients must show a certificate."""
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(*self.issue(host, key))
+        context.load_cert_chain(*self.issue(host, key, years))
         if version:
             context.minimum_version = context.maximum_version = version
         if client_ca:
@@ -50,14 +51,14 @@ class Authority:
             context.load_verify_locations(client_ca)
         return context
 
-    def _certify(self, subject, key, extension):
+    def _certify(self, subject, key, extension, years=ALWAYS):
         def name(text):
             return x509.Name([x509.NameAttribute(x509.NameOID.COMMON_NAME, text)])
 
         certificate = (
             x509.CertificateBuilder(name(self._name), name(subject), key.public_key(),
-                                    x509.random_serial_number(), datetime.datetime(2000, 1, 1),
-                                    datetime.datetime(2200, 1, 1))
+                                    x509.random_serial_number(),
+                                    *(datetime.datetime(year, 1, 1) for year in years))
             .add_extension(extension, critical=False).sign(self._key, hashes.SHA256()))
         pem = serialization.Encoding.PEM
         paths = [self._folder / f"{certificate.serial_number:x}.{end}" for end in ("crt", "key")]

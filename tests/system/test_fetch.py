@@ -143,12 +143,20 @@ def test_a_server_must_prove_its_name_unless_that_is_waived(online, authority, t
         (Authority(tmp_path).server_context(version=version), "server.test"),
         (authority.server_context("other.test", version), "server.test"),
         (authority.server_context(version=version), ROUTER_ADDRESS),
+        (authority.server_context(version=version, years=(2025, 2026)), "server.test"),
     ]:
         with HttpServer({"/": "secret"}, context) as server:
             url = f"https://{host}:{server.port}"
             assert online.shell(f"fetch {url}") == "Error: TLS handshake: -0x2700"
             assert not server.requests
             assert online.shell(f"fetch -k {url}") == "secret"
+
+
+def test_a_clock_that_has_not_been_set_refuses_no_recent_certificate(online, authority):
+    with HttpServer({"/": "welcome"}, authority.server_context(years=(2030, 2031))) as server:
+        assert online.shell(f"fetch {server.url}") == "welcome"
+        online.api("POST", "time/timestamp", query={"timestamp": "2031-01-01T00:00:01Z"})
+        assert online.shell(f"fetch {server.url}") == "Error: TLS handshake: -0x2700"
 
 
 def test_the_coprocessor_proves_the_device_to_a_server(online, authority):
