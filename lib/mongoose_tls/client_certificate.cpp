@@ -61,8 +61,7 @@ bool append_certificates(mbedtls_x509_crt* chain, ByteView data) {
 }
 
 bool append_from_coprocessor(mbedtls_x509_crt* chain, TlsCryptoKeyId key_id) {
-    // The record never appears if the link does not come up.
-    const vesk::Record<TlsCrypto> tls_crypto{"tls_crypto", 1000};
+    const vesk::Record<TlsCrypto> tls_crypto{"tls_crypto", kTlsCryptoOpenTimeoutMs};
     TlsCryptoCertificate certificate;
     const TlsCryptoStatus status =
         tls_crypto ? tls_crypto_get_certificate(tls_crypto.get(), key_id, &certificate)

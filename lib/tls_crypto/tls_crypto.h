@@ -1,5 +1,5 @@
 /// The device's certificates, and signatures by the key that never leaves the co-processor (record
-/// "tls_crypto", which exists only once the link has come up).
+/// "tls_crypto").
 ///
 /// Any thread. The calls block, for a second at most at each of their steps.
 #pragma once
@@ -8,6 +8,8 @@
 #include <cstdint>
 
 inline constexpr size_t kTlsCryptoMessageMaxSize = 800;
+/// For opening the record, which never appears if the link does not come up.
+inline constexpr uint32_t kTlsCryptoOpenTimeoutMs = 1000;
 
 enum TlsCryptoKeyId : uint8_t { TlsCryptoKeyIdIntermediate, TlsCryptoKeyIdDevice };
 

@@ -69,3 +69,19 @@ def test_a_failed_transfer_says_why_and_leaves_the_co_processor_at_rest(device):
     device.write(BACKUP, BLOCK)
     expect("restore", "no_wipe", "User data wipe failed")
     expect("restore", "no_write", "User data write failed")
+
+
+def test_a_failed_link_ends_the_commands_that_need_it(device):
+    device.set(user_data="short")
+    with device.open_shell() as shell:
+        shell.start("crypto_backup create")
+        shell.read_until(b"Progress: 48%")
+        device.set(coprocessor="bad_crc")
+        device.advance(30_000)
+        assert "Error: NWP deinitialization failed" in shell.finish()
+    assert device.boots() == 1
+
+    device.set(coprocessor="absent")
+    device.power_cut()
+    assert device.shell("crypto_backup create") == "Error: NWP initialization failed"
+    assert device.shell("tls_crypto_test") == "No link to the co-processor"

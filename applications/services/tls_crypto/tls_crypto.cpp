@@ -34,7 +34,7 @@ struct TlsCryptoApiMessage {
 } // namespace
 
 struct TlsCrypto {
-    TlsCryptoStatus exchange(const TlsCryptoApiMessage& message);
+    TlsCryptoStatus tls_crypto_run(const TlsCryptoApiMessage& message);
 
     vesk::CallQueue calls{1};
     vesk::Queue<TlsCryptoResponse> response_queue{1};
@@ -75,7 +75,7 @@ TlsCryptoStatus call(TlsCrypto* tls_crypto, const TlsCryptoApiMessage& message) 
     VeskApiLock lock;
     // Unlike `call`, `post` can give up on a full queue.
     const auto work = [&] {
-        status = tls_crypto->exchange(message);
+        status = tls_crypto->tls_crypto_run(message);
         lock.unlock();
     };
     if (tls_crypto->calls.post(work, kTimeoutMs)) lock.wait();
@@ -84,7 +84,7 @@ TlsCryptoStatus call(TlsCrypto* tls_crypto, const TlsCryptoApiMessage& message) 
 
 } // namespace
 
-TlsCryptoStatus TlsCrypto::exchange(const TlsCryptoApiMessage& message) {
+TlsCryptoStatus TlsCrypto::tls_crypto_run(const TlsCryptoApiMessage& message) {
     const uint16_t id = current_request_id++;
     const TlsCryptoRequest request = encode(message, id);
     if (intercom_tx(channel, request.data(), request.size(), kTimeoutMs) != request.size()) {

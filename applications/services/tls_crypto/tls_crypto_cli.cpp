@@ -38,7 +38,11 @@ bool sign_until_error_limit(TlsCrypto* tls_crypto, PipeSide* pipe) {
 } // namespace
 
 void cli_command_tls_crypto_test(PipeSide* pipe, std::string*, void*) {
-    const vesk::Record<TlsCrypto> tls_crypto{"tls_crypto"};
+    const vesk::Record<TlsCrypto> tls_crypto{"tls_crypto", kTlsCryptoOpenTimeoutMs};
+    if (!tls_crypto) {
+        printf("\033[31mNo link to the co-processor\r\n\033[0m");
+        return;
+    }
     uint32_t last_report = vesk_get_tick();
     for (int round = 0; round < kMaxRounds && sign_until_error_limit(tls_crypto.get(), pipe);
          ++round) {

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr char TAG[] = "CryptoBackup";
+
 constexpr size_t kPieceSize = 512;
 constexpr uint32_t kTimeoutMs = 15'000;
 constexpr uint32_t kProgressPeriodMs = 100;
@@ -61,6 +63,7 @@ public:
     bool write(ByteView block);
 
 private:
+    IntercomChannel* open_channel();
     static void rx_callback(const void* data, size_t data_size, void* context);
     void on_frame(ByteReader frame);
 
@@ -71,12 +74,19 @@ private:
 
     const vesk::Lock turn_{channel_owner().turn};
     const vesk::Record<Intercom> intercom_{"intercom"};
-    IntercomChannel* const channel_ =
-        intercom_channel_open(intercom_.get(), IntercomChannelIdCryptoBackup, rx_callback, nullptr);
+    IntercomChannel* const channel_ = open_channel();
     vesk::Queue<bool> answers_{1};
     vesk::StreamBuffer received_{kCryptoBackupBlockSize};
     std::atomic<bool> has_refused_data_ = false;
 };
+
+/// Null unless the link is up: opening a channel of one that has failed would block for good.
+IntercomChannel* CryptoBackup::open_channel() {
+    Intercom* const link = intercom_.get();
+    if (vesk::value_of<IntercomStatus>(intercom_get_state(link)) != IntercomStatusOk)
+        return nullptr;
+    return intercom_channel_open(link, IntercomChannelIdCryptoBackup, rx_callback, nullptr);
+}
 
 void CryptoBackup::rx_callback(const void* data, size_t data_size, void*) {
     vesk_check(data && data_size == sizeof(CryptoBackupEvent));
@@ -112,11 +122,11 @@ bool CryptoBackup::request(CryptoBackupCmd cmd, const char* step, size_t address
         .u32(static_cast<uint32_t>(data.size()))
         .bytes(data);
     answers_.reset();
-    if (intercom_tx(channel_, frame.data(), frame.size(), VeskWaitForever) != frame.size()) {
-        vesk_crash("Failed to send data");
-    }
+    const bool is_sent =
+        channel_ && intercom_tx(channel_, frame.data(), frame.size(), kTimeoutMs) == frame.size();
+    if (!is_sent) VESK_LOG_E(TAG, "Failed to send data");
 
-    const std::optional<bool> answer = answers_.get(kTimeoutMs);
+    const std::optional<bool> answer = is_sent ? answers_.get(kTimeoutMs) : false;
     if (answer == true) return true;
     if (cmd == CryptoBackupCmdNwpDeinit) printf("\r\n"); // Ends the progress line.
     printf("\033[31mError: %s %s\r\n\033[0m", step, answer ? "failed" : "timeout");
