@@ -73,6 +73,7 @@ def test_the_standard_services_follow_the_device(device):
 
     device.wait_until(lambda: central.read("battery_status") == b"\x00\xa3\x04")
     assert 75 <= central.read("battery_level")[0] <= 85
+    device.advance(1000)  # The notification of that value may still be on the air.
     central.receive("battery_status")
     device.set(usb=0)
     device.advance(5000)

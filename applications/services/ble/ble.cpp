@@ -34,7 +34,8 @@ void ble_intercom_rx_callback(const void* data, size_t data_size, void* context)
         VESK_LOG_W(TAG, "Malformed frame dropped");
     } else if (frame->source == BleIntercomFrameSourceService) {
         ble_service_process_mailbox(ble, std::move(*frame));
-    } else if (!ble->mailbox.post([=] { ble->engine.run(*frame); }, kHandOverTimeoutMs)) {
+    } else if (!ble->mailbox.post([=] { ble_command_engine_run(&ble->engine, *frame); },
+                                  kHandOverTimeoutMs)) {
         VESK_LOG_W(TAG, "Packet lost!");
         ble->event_loop.raise(EventLost);
     }
@@ -43,16 +44,16 @@ void ble_intercom_rx_callback(const void* data, size_t data_size, void* context)
 void ble_custom_event_callback(Ble* ble, uint32_t events) {
     // Opening a channel of a link that has failed meanwhile would block for good.
     if (events & EventDeinit) {
-        ble->engine.complete(false);
-        ble->engine.start(BleCommandDeinit);
+        ble_command_engine_unblock_with_result(&ble->engine, false);
+        ble_command_engine_start(&ble->engine, BleCommandDeinit);
     } else if (events & EventInit) {
         ble->channel = intercom_channel_open(ble->intercom.get(), IntercomChannelIdBle,
                                              ble_intercom_rx_callback, ble);
-        ble->engine.start(BleCommandInit);
+        ble_command_engine_start(&ble->engine, BleCommandInit);
     }
-    if (events & EventLost) ble->engine.complete(false);
+    if (events & EventLost) ble_command_engine_unblock_with_result(&ble->engine, false);
 
-    ble->engine.take_up();
+    ble_command_engine_take_up(&ble->engine);
     for (const auto& service : ble->services) ble_service_run(service.get());
 }
 
@@ -107,17 +108,17 @@ BleServiceStatus ble_get_last_status(Ble* ble) {
 
 bool ble_get_state(Ble* ble, BleState* out) {
     vesk_check(ble && out);
-    return ble->engine.execute(BleCommandGetStatus, out);
+    return ble_command_engine_execute(&ble->engine, BleCommandGetStatus, out);
 }
 
 bool ble_start(Ble* ble) {
     vesk_check(ble);
-    return ble->engine.execute(BleCommandEnable);
+    return ble_command_engine_execute(&ble->engine, BleCommandEnable);
 }
 
 bool ble_stop(Ble* ble) {
     vesk_check(ble);
-    return ble->engine.execute(BleCommandDisable);
+    return ble_command_engine_execute(&ble->engine, BleCommandDisable);
 }
 
 bool ble_forget(Ble* ble) {
@@ -125,5 +126,5 @@ bool ble_forget(Ble* ble) {
     return ble_get_state(ble, &state) &&
            (state.status == BleServiceStatusConnectable ||
             state.status == BleServiceStatusConnected) &&
-           ble->engine.execute(BleCommandForgetPairing);
+           ble_command_engine_execute(&ble->engine, BleCommandForgetPairing);
 }

@@ -22,43 +22,37 @@ struct BleCommandHandlers {
     void (*response)(Ble* ble, const BleIntercomFrameGeneric& frame) = nullptr;
 };
 
-class BleCommandEngine : vesk::Pinned {
-public:
-    /// `wake` must get the BLE thread to call `take_up`, without waiting for it.
-    BleCommandEngine(Ble* ble, std::span<const BleCommandHandlers, BleCommandCount> table,
-                     std::function<void()> wake)
-        : ble_{ble}, table_{table}, wake_{std::move(wake)} {}
-
-    /// Any other thread. Blocks until the command is complete; false if the queue had no room.
-    bool execute(BleSystemCommand code, BleState* answer = nullptr);
-
-    /// Starts a command that nobody waits for, ahead of the queue. None may be current.
-    void start(BleSystemCommand code);
-
-    /// Starts waiting commands until one stays current.
-    void take_up();
-
-    /// Hands a frame to its handler; a frame that has none is a fatal check.
-    bool run(const BleIntercomFrameGeneric& frame);
-
-    /// Ends the current command, if `code` is that command or Unknown.
-    void complete(bool result, BleSystemCommand code = BleCommandUnknown,
-                  const std::optional<BleState>& answer = {});
-
-private:
-    struct BleCommand {
-        BleSystemCommand code;
-        /// These are the caller's, and null without one.
-        VeskApiLock* lock = nullptr;
-        bool* result = nullptr;
-        BleState* answer = nullptr;
-    };
-
-    void begin(const BleCommand& command);
-
-    Ble* const ble_;
-    const std::span<const BleCommandHandlers, BleCommandCount> table_;
-    const std::function<void()> wake_;
-    vesk::Queue<BleCommand> queue_{10};
-    std::optional<BleCommand> current_;
+struct BleCommand {
+    BleSystemCommand code;
+    /// These are the caller's, and null without one.
+    VeskApiLock* lock = nullptr;
+    bool* result = nullptr;
+    BleState* answer = nullptr;
 };
+
+struct BleCommandEngine {
+    Ble* const ble;
+    const std::span<const BleCommandHandlers, BleCommandCount> table;
+    /// Gets the BLE thread to call `ble_command_engine_take_up`, without waiting for it.
+    const std::function<void()> wake;
+    vesk::Queue<BleCommand> queue{10};
+    std::optional<BleCommand> current = {};
+};
+
+/// Any other thread. Blocks until the command is complete; false if the queue had no room.
+bool ble_command_engine_execute(BleCommandEngine* engine, BleSystemCommand code,
+                                BleState* answer = nullptr);
+
+/// Starts a command that nobody waits for, ahead of the queue. None may be current.
+void ble_command_engine_start(BleCommandEngine* engine, BleSystemCommand code);
+
+/// Starts waiting commands until one stays current.
+void ble_command_engine_take_up(BleCommandEngine* engine);
+
+/// Hands a frame to its handler; a frame that has none is a fatal check.
+bool ble_command_engine_run(BleCommandEngine* engine, const BleIntercomFrameGeneric& frame);
+
+/// Ends the current command, if `code` is that command or Unknown.
+void ble_command_engine_unblock_with_result(BleCommandEngine* engine, bool result,
+                                            BleSystemCommand code = BleCommandUnknown,
+                                            const std::optional<BleState>& answer = {});

@@ -51,7 +51,10 @@ bool init_request(Ble* ble, const Frame& frame) {
 }
 
 void init_response(Ble* ble, const Frame&) {
-    if (ble->status != BleServiceStatusReset || std::exchange(ble->is_initialising, true)) return;
+    if (ble->status == BleServiceStatusError)
+        return ble_command_engine_unblock_with_result(&ble->engine, false, BleCommandInit);
+    if (std::exchange(ble->has_init_response, true)) return;
+    ble->is_initialising = true;
     for (const auto& service : ble->services) {
         ble_check_service_outcome(ble, *service, ble_service_init(service.get(), ble->channel));
     }
@@ -60,8 +63,8 @@ void init_response(Ble* ble, const Frame&) {
 void finish_initialisation(Ble* ble) {
     ble->is_initialising = false;
     ble_set_status(ble, BleServiceStatusReady);
-    ble->engine.complete(true);
-    if (settings_file().load().enabled) ble->engine.start(BleCommandEnable);
+    ble_command_engine_unblock_with_result(&ble->engine, true);
+    if (settings_file().load().enabled) ble_command_engine_start(&ble->engine, BleCommandEnable);
 }
 
 bool deinit_request(Ble* ble, const Frame&) {
@@ -73,7 +76,7 @@ bool deinit_request(Ble* ble, const Frame&) {
 
 bool enable_request(Ble* ble, const Frame& frame) {
     if (ble->status != BleServiceStatusConnected) return send_request(ble, frame, "enable");
-    ble->engine.complete(true);
+    ble_command_engine_unblock_with_result(&ble->engine, true);
     return true;
 }
 
@@ -83,7 +86,7 @@ void enable_response(Ble* ble, const Frame& frame) {
         settings_file().save({.enabled = true});
     }
     if (!ble->http_repeater) ble->http_repeater.emplace(ble);
-    ble->engine.complete(frame.result, BleCommandEnable);
+    ble_command_engine_unblock_with_result(&ble->engine, frame.result, BleCommandEnable);
     ble->on_status_change.publish({ble->status});
 }
 
@@ -95,7 +98,7 @@ void disable_response(Ble* ble, const Frame& frame) {
     ble_set_status(ble, frame.result ? BleServiceStatusReady : BleServiceStatusError);
     settings_file().save({.enabled = false});
     ble->http_repeater.reset();
-    ble->engine.complete(frame.result, BleCommandDisable);
+    ble_command_engine_unblock_with_result(&ble->engine, frame.result, BleCommandDisable);
     ble->on_status_change.publish({ble->status});
 }
 
@@ -106,7 +109,7 @@ bool get_status_request(Ble* ble, const Frame& frame) {
 void get_status_response(Ble* ble, const Frame& frame) {
     const std::optional<BleState> state = state_in(frame);
     const bool result = state && take_remote_status(ble, frame.result, state->status);
-    ble->engine.complete(result, BleCommandGetStatus, state);
+    ble_command_engine_unblock_with_result(&ble->engine, result, BleCommandGetStatus, state);
 }
 
 /// The one request that comes from the co-processor.
@@ -123,7 +126,7 @@ bool forget_pairing_request(Ble* ble, const Frame& frame) {
 }
 
 void forget_pairing_response(Ble* ble, const Frame& frame) {
-    ble->engine.complete(frame.result, BleCommandForgetPairing);
+    ble_command_engine_unblock_with_result(&ble->engine, frame.result, BleCommandForgetPairing);
 }
 
 } // namespace
@@ -145,7 +148,7 @@ void ble_check_service_outcome(Ble* ble, const BleServiceObject& service, bool o
         VESK_LOG_W(TAG, "Error: %s - %s", service.config.name, service.error.c_str());
         ble->is_initialising = false;
         ble_set_status(ble, BleServiceStatusError);
-        ble->engine.complete(false);
+        ble_command_engine_unblock_with_result(&ble->engine, false);
     } else if (ble->is_initialising &&
                std::all_of(ble->services.begin(), ble->services.end(), is_ready)) {
         finish_initialisation(ble);

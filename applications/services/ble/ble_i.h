@@ -29,6 +29,7 @@ struct Ble {
     vesk::Subscription link_state;
 
     std::array<std::unique_ptr<BleServiceObject>, BleServiceIndexCount> services;
+    bool has_init_response = false;
     bool is_initialising = false; ///< The Init command waits for the services to become ready.
 
     std::optional<BleHttpRepeater> http_repeater; ///< While the radio is enabled.

@@ -182,6 +182,15 @@ FIRMWARE_TEST_WITH(Ble, RenamesWaitForTheValueBeforeThem, test::record_channel<k
     EXPECT_EQ(ble_get_last_status(ble), BleServiceStatusError);
 }
 
+FIRMWARE_TEST_WITH(Ble, AStatusReportDoesNotCancelTheInitialisation,
+                   test::record_channel<kChannel>) {
+    start_ble();
+    vesk_delay_ms(500);
+    receive(frame(kSystem, kRequest, 6, 0, Bytes{BleServiceStatusInitialization} + Bytes(18)));
+    for (int repeat = 0; repeat < 2; ++repeat) receive(frame(kSystem, kResponse, 1, 0));
+    EXPECT_EQ(test::recorded_frames().size(), 7U) << "the system's Init, and each service's";
+}
+
 FIRMWARE_TEST(Ble, StaysResponsiveWhileTheRelayFindsNoServer) {
     Ble* const ble = start_ready_ble();
     ASSERT_TRUE(ble_start(ble));
