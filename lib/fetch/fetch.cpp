@@ -123,7 +123,7 @@ private:
     void take_head(mg_connection* connection, mg_http_message* message) {
         if (fetch_.on_header) fetch_.on_header({message->head.buf, message->head.len});
         has_head_ = true;
-        body_start_tick_ = window_start_tick_ = vesk_get_tick();
+        started_download_ticks_ = started_raw_ticks_ = vesk_get_tick();
 
         const int status = mg_http_status(message);
         const bool is_bodiless =
@@ -141,10 +141,11 @@ private:
         const std::string_view data{reinterpret_cast<const char*>(connection->recv.buf),
                                     connection->recv.len};
         progress_.received_download_size += data.size();
-        window_bytes_ += data.size();
-        if (++reads_ % kReadsPerReport == 0) {
-            report_progress(bytes_per_second(std::exchange(window_bytes_, 0), window_start_tick_));
-            window_start_tick_ = vesk_get_tick();
+        delta_received_bytes_ += data.size();
+        if (++count_receive_packets_ % kReadsPerReport == 0) {
+            report_progress(
+                bytes_per_second(std::exchange(delta_received_bytes_, 0), started_raw_ticks_));
+            started_raw_ticks_ = vesk_get_tick();
         }
         if (fetch_.on_rx_data && !data.empty()) fetch_.on_rx_data(data);
         connection->recv.len = 0;
@@ -156,7 +157,8 @@ private:
     }
 
     void finish() {
-        report_progress(bytes_per_second(progress_.received_download_size, body_start_tick_));
+        report_progress(
+            bytes_per_second(progress_.received_download_size, started_download_ticks_));
         is_over_ = true;
     }
 
@@ -174,10 +176,10 @@ private:
     FetchProgress progress_;
     CoarseTimer inactivity_;
 
-    uint32_t body_start_tick_ = 0;
-    uint32_t window_start_tick_ = 0;
-    size_t window_bytes_ = 0;
-    uint32_t reads_ = 0;
+    uint32_t started_download_ticks_ = 0;
+    uint32_t started_raw_ticks_ = 0; ///< The start of the window in which speed is measured.
+    size_t delta_received_bytes_ = 0;
+    uint32_t count_receive_packets_ = 0;
 
     bool has_head_ = false;
     bool is_over_ = false;

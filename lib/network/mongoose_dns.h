@@ -12,8 +12,8 @@ struct MongooseDns {
     std::atomic<uint32_t> address = 0;
 };
 
-/// Points `mgr` at that server, or at the public resolver. Call it again when Wi-Fi has changed,
-/// but not from inside an event of one of the manager's connections.
+/// Points `mgr` at that server, or at the public resolver. Call it again when Wi-Fi has changed.
+/// The old server's connection closes at the next poll, and fails every lookup that is open then.
 void mongoose_dns_init(struct mg_mgr* mgr);
 
 /// Before the manager is freed.

@@ -38,7 +38,7 @@ Wifi::Wifi()
     power_events_ = wifi_power_init(this);
     api_watch_ =
         event_loop.watch(api_queue.handle(), VeskEventLoopEventIn | VeskEventLoopEventFlagEdge,
-                         [this] { take_up_next(); });
+                         [this] { wifi_pending_request_callback(); });
 
     const vesk::Record<DeviceName> device_name{"device_name"};
     name_changes_ = vesk::observe<DeviceNameInfo>(
@@ -70,7 +70,7 @@ void Wifi::on_control_frame(const void* data, size_t size, void* context) {
 
 // Requests
 
-void Wifi::take_up_next() {
+void Wifi::wifi_pending_request_callback() {
     if (current_) return;
     if (scheduled_) {
         current_ = std::exchange(scheduled_, {});
@@ -157,7 +157,7 @@ void Wifi::wifi_api_unlock(WifiStatus status) {
         message.reply->status = message.verdict.value_or(status);
         message.reply->lock.unlock();
     }
-    event_loop.pend([this] { take_up_next(); });
+    event_loop.pend([this] { wifi_pending_request_callback(); });
 }
 
 // Responses and reports
@@ -212,7 +212,7 @@ void Wifi::process_report(const WifiBackendInfo& report) {
             wifi_print_connection_info(state.get());
         } else {
             scheduled_ = WifiMessage{.request_type = WifiRequestTypeDisconnect};
-            take_up_next();
+            wifi_pending_request_callback();
         }
     } else if (info.state == WifiStateReconnecting && report.link_state == WifiLinkStateGivenUp) {
         move_to(WifiStateDisconnected);

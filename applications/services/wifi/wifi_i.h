@@ -41,7 +41,7 @@ private:
     static void on_control_frame(const void* data, size_t size, void* context);
     void on_link_status(IntercomStatus status);
 
-    void take_up_next();
+    void wifi_pending_request_callback();
     void take_up_priority(WifiRequestType type);
     void wifi_process_request();
     void send_request();
