@@ -143,7 +143,7 @@ def test_a_server_must_prove_its_name_unless_that_is_waived(online, authority, t
         (Authority(tmp_path).server_context(version=version), "server.test"),
         (authority.server_context("other.test", version), "server.test"),
         (authority.server_context(version=version), ROUTER_ADDRESS),
-        (authority.server_context(version=version, years=(2025, 2026)), "server.test"),
+        (authority.server_context(version=version, years=(2024, 2025)), "server.test"),
     ]:
         with HttpServer({"/": "secret"}, context) as server:
             url = f"https://{host}:{server.port}"
