@@ -129,6 +129,12 @@ def test_a_lost_broker_is_tried_ever_more_slowly_and_then_caught_up_with(linked,
     for wait, expected in zip(waits, [2000, 4000, 8000, 16000, 32000, 60000, 60000], strict=True):
         assert expected <= wait < expected + 1500, waits
     linked.api("POST", "name", {"name": "Renamed offline"})
+    offline = {"kelmo/snapshot": stamped(linked, "kelmo/snapshot", "snapshot_timestamp_ms",
+                                         snapshot=countdown(5)),
+               "kelmo/profiles/custom": stamped(linked, "kelmo/profiles/custom",
+                                                "profile_timestamp_ms", title="Edited offline")}
+    for path, body in offline.items():
+        linked.api("PUT", path, body)
 
     cloud.broker.start()
     cloud.connect()
@@ -137,6 +143,7 @@ def test_a_lost_broker_is_tried_ever_more_slowly_and_then_caught_up_with(linked,
     cloud.send("kelmo/profiles/kelmo", profile, retain=True)
     linked.wait_until(lambda: status(linked) == "connected", timeout_ms=70_000, step_ms=1000)
     assert cloud.receive_json("state") == {"name": "Renamed offline"}
+    assert {path: cloud.receive_json(path) for path in offline} == offline
     cloud.settle()
     linked.wait_until(lambda: linked.api("GET", "kelmo/profiles/kelmo").json == profile)
 

@@ -14,7 +14,6 @@ from wifi import DEVICE_ADDRESS, join_wifi
 @pytest.fixture
 def connect(device):
     sockets = []
-    device.advance(1000)  # Until the publisher has found all its sources, clients are refused.
 
     def open_socket(**first_message):
         sockets.append(StatusSocket(device, **first_message))
@@ -50,6 +49,10 @@ def shown(device):
 def send_queues(device):
     """The bytes that wait in each open connection of the web server."""
     return list(map(int, re.findall(r"(\d+) +\S+:80 +\S+ +ESTABLISHED", device.shell("netstat"))))
+
+
+def test_a_client_that_connects_during_the_first_boot_is_served(connect):
+    assert "frame" in dict(members(snapshot_of(connect())))
 
 
 def test_a_snapshot_holds_the_whole_state(device, connect):

@@ -83,6 +83,7 @@ def test_a_countdown_is_set_up_and_run(device):
     run_out(device, 5, WORK)
     device.set(speed=1)
     leave_the_finish_screen(device)
+    assert "[E][Mqtt]" not in device.console()  # having no cloud is no error
 
 
 def test_an_open_ended_status_is_dark_while_paused_and_can_become_a_countdown(device):

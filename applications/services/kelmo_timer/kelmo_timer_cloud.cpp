@@ -1,5 +1,6 @@
 /// Keeps the snapshot and the profiles in step with the cloud. What we publish comes back with its
-/// timestamp, by which the service knows to ignore it.
+/// timestamp, by which the service knows to ignore it. The cloud does the same, so everything can
+/// simply be sent again when the link comes up.
 #include "applications/services/kelmo_timer/kelmo_timer_i.h"
 #include "applications/services/mqtt/mqtt.h"
 
@@ -38,10 +39,17 @@ public:
                                on_profile(id, mqtt_message_get_data(message));
                            });
         }
+        link_changes_.put(true, 0); // the link may be up already
     }
 
 private:
-    // These two run on the MQTT thread.
+    // These three run on the MQTT thread.
+
+    void on_mqtt_event(const MqttEvent& event) {
+        if (event.type == MqttEventTypeStatusChanged) {
+            link_changes_.put(true, 0);
+        }
+    }
 
     void on_snapshot(std::string_view text) {
         KelmoTimerSnapshot snapshot;
@@ -61,14 +69,41 @@ private:
         }
     }
 
-    void publish(const KelmoTimerEvent& event) {
+    // The rest runs on the timer's.
+
+    /// Makes up for what changed while there was no link, and for what a dying one swallowed. A
+    /// record without a timestamp is a factory default, which is news to nobody.
+    void follow_link() {
+        is_linked_ = mqtt_get_status(mqtt_.get()) == MqttStatusConnectedLinked;
+        if (timer_.last_known_snapshot.timestamp_ms > 0) {
+            publish(timer_.last_known_snapshot);
+        }
+        for (const KelmoTimerProfileId id : kProfileIds) {
+            if (const auto& profile = timer_.settings[id].profile; profile.timestamp_ms > 0) {
+                publish(id, profile);
+            }
+        }
+    }
+
+    void follow_timer(const KelmoTimerEvent& event) {
         if (event.type == KelmoTimerEventTypeSnapshotCreated) {
-            mqtt_publish(mqtt_.get(), MqttQosAtLeastOnce, kSnapshotTopic,
-                         kelmo_timer_snapshot_serialize(&event.snapshot_created.snapshot));
+            publish(event.snapshot_created.snapshot);
         } else if (event.type == KelmoTimerEventTypeProfileChanged) {
-            const auto& [id, profile] = event.profile_changed;
-            mqtt_publish(mqtt_.get(), MqttQosAtLeastOnce, kProfileTopics[id],
-                         kelmo_timer_profile_serialize(&profile));
+            publish(event.profile_changed.profile_id, event.profile_changed.profile);
+        }
+    }
+
+    void publish(const KelmoTimerSnapshot& snapshot) {
+        send(kSnapshotTopic, kelmo_timer_snapshot_serialize(&snapshot));
+    }
+
+    void publish(KelmoTimerProfileId id, const KelmoTimerProfile& profile) {
+        send(kProfileTopics[id], kelmo_timer_profile_serialize(&profile));
+    }
+
+    void send(const char* topic, std::string_view text) {
+        if (is_linked_) {
+            mqtt_publish(mqtt_.get(), MqttQosAtLeastOnce, topic, text);
         }
     }
 
@@ -82,8 +117,13 @@ private:
         timer_.loop, [this](const auto& snapshot) { timer_.apply_snapshot(snapshot); }};
     NewestOnly<KelmoTimerProfile> profiles_[KelmoTimerProfileIdMax]{
         profile_inbox(KelmoTimerProfileIdKelmo), profile_inbox(KelmoTimerProfileIdCustom)};
+    bool is_linked_ = false;
+    /// Only a signal: the status is read when it is taken.
+    vesk::Inbox<bool> link_changes_{timer_.loop, 1, [this](bool) { follow_link(); }};
+    vesk::Subscription mqtt_events_ = vesk::subscribe<MqttEvent>(
+        mqtt_get_pubsub(mqtt_.get()), [this](const MqttEvent& event) { on_mqtt_event(event); });
     vesk::Subscription timer_events_ = vesk::subscribe<KelmoTimerEvent>(
-        timer_.events.handle(), [this](const KelmoTimerEvent& event) { publish(event); });
+        timer_.events.handle(), [this](const KelmoTimerEvent& event) { follow_timer(event); });
 };
 
 } // namespace

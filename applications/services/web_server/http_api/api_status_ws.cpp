@@ -15,6 +15,8 @@ constexpr size_t kMaxClients = 4;
 constexpr uint32_t kFrameIntervalMs = 100;
 constexpr RateLimiterLimit kRateLimit{.period_ms = 1000, .max_packet_count = 11};
 constexpr uint32_t kHeartbeatPeriodMs = 10'000;
+/// At boot the server can be up a moment before the publisher, just when clients reconnect.
+constexpr uint32_t kPublisherWaitMs = 500;
 
 // A client that reads slowly fills its send buffer, then its queue, and then its transport is
 // paused, where only the latest of each state waits.
@@ -166,7 +168,7 @@ private:
 };
 
 std::unique_ptr<HttpWebSocket> client_alloc(mg_connection& connection) {
-    vesk::Record<StatePublisher> publisher{"state_publisher", 0};
+    vesk::Record<StatePublisher> publisher{"state_publisher", kPublisherWaitMs};
     if (!publisher) {
         VESK_LOG_W(TAG, "State publisher is unavailable");
     } else if (!Client::is_slot_free()) {
