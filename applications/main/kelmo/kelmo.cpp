@@ -25,12 +25,14 @@ constexpr SceneArray kScenes[] = {
     &kelmo_scene_show_timer,
 };
 
-constexpr KelmoAppGlobalPreset kKelmoPreset{
-    "/ext/apps_assets/kelmo/images/header_kelmo_41x16.image",
-    "/ext/apps_assets/kelmo/animations/start_logo_kelmo_41x16.anim", KelmoTimerProfileIdKelmo};
-constexpr KelmoAppGlobalPreset kCustomPreset{
-    "/ext/apps_assets/kelmo/images/header_custom_41x16.image",
-    "/ext/apps_assets/kelmo/animations/start_logo_custom_41x16.anim", KelmoTimerProfileIdCustom};
+enum KelmoAppPresetId : uint8_t { KelmoAppPresetIdKelmo, KelmoAppPresetIdCustom };
+
+constexpr KelmoAppGlobalPreset kGlobalPresets[] = {
+    {"/ext/apps_assets/kelmo/images/header_kelmo_41x16.image",
+     "/ext/apps_assets/kelmo/animations/start_logo_kelmo_41x16.anim", KelmoTimerProfileIdKelmo},
+    {"/ext/apps_assets/kelmo/images/header_custom_41x16.image",
+     "/ext/apps_assets/kelmo/animations/start_logo_custom_41x16.anim", KelmoTimerProfileIdCustom},
+};
 
 bool contains(std::string_view text, std::string_view word) {
     return text.find(word) != std::string_view::npos;
@@ -41,7 +43,8 @@ bool contains(std::string_view text, std::string_view word) {
 KelmoApp::KelmoApp(std::string_view argument)
     : App{kScenes}, run_mode{contains(argument, "timer") ? KelmoAppRunModeTimer
                                                          : KelmoAppRunModeNormal},
-      global_preset{contains(argument, "custom") ? kCustomPreset : kKelmoPreset} {
+      global_preset{kGlobalPresets[contains(argument, "custom") ? KelmoAppPresetIdCustom
+                                                                : KelmoAppPresetIdKelmo]} {
     const GuiLock lock;
     transition_overlay.reset(transition_overlay_alloc(root(GuiDisplayIdFront)));
     transition_overlay_set_pressed_widget(transition_overlay.get(), front_scene_window());
@@ -61,75 +64,76 @@ KelmoApp::KelmoApp(std::string_view argument)
 
 KelmoApp::~KelmoApp() {
     kelmo_timer_stop(kelmo_timer.get());
-    set_front_display_blanking(false);
+    kelmo_set_front_display_blanking(*this, false);
 }
 
-void KelmoApp::enter(KelmoAppSceneId scene, KelmoTransitionType transition) {
-    prepare_transition(transition);
-    next_scene(scene);
+void kelmo_enter_scene(KelmoApp& app, KelmoAppSceneId scene, KelmoTransitionType transition) {
+    kelmo_prepare_transition(app, transition);
+    app.next_scene(scene);
 }
 
-void KelmoApp::return_to_start_scene(KelmoTransitionType transition) {
-    prepare_transition(transition);
-    if (!return_to_scene(KelmoAppSceneIdStart)) {
-        exit();
+void kelmo_return_to_start_scene(KelmoApp& app, KelmoTransitionType transition) {
+    kelmo_prepare_transition(app, transition);
+    if (!app.return_to_scene(KelmoAppSceneIdStart)) {
+        kelmo_exit(app);
     }
 }
 
-void KelmoApp::exit() {
-    is_exiting = true;
-    stop();
+void kelmo_exit(KelmoApp& app) {
+    app.is_exiting = true;
+    app.stop();
 }
 
-void KelmoApp::show_timer_card(bool show) {
+void kelmo_show_timer_card(KelmoApp& app, bool show) {
     const GuiLock lock;
-    nav_bar_set_visible(nav_bar(), !show);
-    widget_set_visible(timer_card.get(), show);
-    mirror_card_set_show_header(timer_card.get(), false);
-    mirror_card_set_show_footer(timer_card.get(), false);
+    nav_bar_set_visible(app.nav_bar(), !show);
+    widget_set_visible(app.timer_card.get(), show);
+    mirror_card_set_show_header(app.timer_card.get(), false);
+    mirror_card_set_show_footer(app.timer_card.get(), false);
 }
 
-void KelmoApp::set_priority(bool is_active) {
-    loader_set_priority(loader_.get(), is_active ? kActivePriority : kIdlePriority);
+void kelmo_set_priority(KelmoApp& app, bool is_active) {
+    loader_set_priority(app.loader.get(), is_active ? kActivePriority : kIdlePriority);
 }
 
-void KelmoApp::set_front_display_blanking(bool is_blanked) {
-    front_display_set_blanked(front_display_.get(), is_blanked && config.is_show_work_only_enabled);
+void kelmo_set_front_display_blanking(KelmoApp& app, bool is_blanked) {
+    front_display_set_blanked(app.front_display.get(),
+                              is_blanked && app.config.is_show_work_only_enabled);
 }
 
-void KelmoApp::play_sound(const char* path) {
-    audio_play_file(audio_.get(), path);
+void kelmo_play_sound(KelmoApp& app, const char* path) {
+    audio_play_file(app.audio.get(), path);
 }
 
-void KelmoApp::set_app_config(const KelmoAppConfig& new_config) {
-    config = new_config;
+void kelmo_set_app_config(KelmoApp& app, const KelmoAppConfig& config) {
+    app.config = config;
     const std::optional<KelmoTheme> named = kelmo_theme_read(config.theme_name);
     if (!named) {
         VESK_LOG_W(TAG, "Setting default theme");
     }
-    theme = named.value_or(KelmoTheme{});
-    send_custom_event(KelmoCustomEventAppConfigChanged);
+    app.theme = named.value_or(KelmoTheme{});
+    app.send_custom_event(KelmoCustomEventAppConfigChanged);
 }
 
-KelmoTimerPreset KelmoApp::get_timer_preset() const {
+KelmoTimerPreset kelmo_get_timer_preset(const KelmoApp& app) {
     KelmoTimerPreset preset;
-    kelmo_timer_get_preset(kelmo_timer.get(), global_preset.timer_profile_id, &preset);
+    kelmo_timer_get_preset(app.kelmo_timer.get(), app.global_preset.timer_profile_id, &preset);
     return preset;
 }
 
-void KelmoApp::set_timer_preset(const KelmoTimerPreset& preset) {
-    kelmo_timer_set_preset(kelmo_timer.get(), global_preset.timer_profile_id, &preset);
+void kelmo_set_timer_preset(KelmoApp& app, const KelmoTimerPreset& preset) {
+    kelmo_timer_set_preset(app.kelmo_timer.get(), app.global_preset.timer_profile_id, &preset);
 }
 
-KelmoTimerRunInfo KelmoApp::get_run_info() const {
+KelmoTimerRunInfo kelmo_get_run_info(const KelmoApp& app) {
     KelmoTimerRunInfo info;
-    kelmo_timer_get_run_info(kelmo_timer.get(), &info);
+    kelmo_timer_get_run_info(app.kelmo_timer.get(), &info);
     return info;
 }
 
 void kelmo_set_config(KelmoApp* app, const KelmoAppConfig* config) {
     vesk_check(app && config);
-    app->post([app, copy = *config] { app->set_app_config(copy); });
+    app->post([app, copy = *config] { kelmo_set_app_config(*app, copy); });
 }
 
 void kelmo_show_timer(KelmoApp* app, std::function<void()> on_shown) {
@@ -151,7 +155,7 @@ void kelmo_show_timer(KelmoApp* app, std::function<void()> on_shown) {
 void kelmo_request_exit(KelmoApp* app) {
     vesk_check(app);
     if (app->run_mode == KelmoAppRunModeTimer) {
-        app->post([app] { app->exit(); });
+        app->post([app] { kelmo_exit(*app); });
     } else {
         app->send_custom_event(KelmoCustomEventReturnToStart);
     }

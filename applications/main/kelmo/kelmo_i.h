@@ -70,31 +70,13 @@ struct KelmoApp : App {
     explicit KelmoApp(std::string_view argument);
     ~KelmoApp() override;
 
-    /// Freezes the front display; the next scene uncovers itself with `start_transition`.
-    void prepare_transition(KelmoTransitionType type);
-    void start_transition();
-    void enter(KelmoAppSceneId scene, KelmoTransitionType transition);
-    /// Ends the app when it has no start menu.
-    void return_to_start_scene(KelmoTransitionType transition = KelmoTransitionTypeDefault);
-    void exit();
-
-    /// Swaps the back display's menu header for the timer card, or back.
-    void show_timer_card(bool show);
-    /// An active timer keeps the screen against drawing requests from outside.
-    void set_priority(bool is_active);
-    /// Blanks only if the config asks for the work phase alone to be shown.
-    void set_front_display_blanking(bool is_blanked);
-    void play_sound(const char* path);
-
-    void set_app_config(const KelmoAppConfig& new_config);
-    KelmoTimerPreset get_timer_preset() const;
-    void set_timer_preset(const KelmoTimerPreset& preset);
-    KelmoTimerRunInfo get_run_info() const;
-
     const KelmoAppRunMode run_mode;
     const KelmoAppGlobalPreset& global_preset;
     const vesk::Record<KelmoTimer> kelmo_timer{RECORD_KELMO_TIMER};
     const vesk::Record<Updater> updater{"updater"};
+    const vesk::Record<FrontDisplaySrv> front_display{"front_display"};
+    const vesk::Record<Audio> audio{"audio"};
+    const vesk::Record<Loader> loader{"loader"};
     WidgetPtr<TransitionOverlay> transition_overlay;
     WidgetPtr<MirrorCard> timer_card;
     KelmoAppConfig config;
@@ -102,12 +84,29 @@ struct KelmoApp : App {
     uint32_t setup_menu_idx = 0;
     bool show_timer_requested = false; ///< by the timer service; until the timer scene is left
     bool is_exiting = false;
-
-private:
-    const vesk::Record<FrontDisplaySrv> front_display_{"front_display"};
-    const vesk::Record<Audio> audio_{"audio"};
-    const vesk::Record<Loader> loader_{"loader"};
 };
+
+/// Freezes the front display; the next scene uncovers itself with `kelmo_start_transition`.
+void kelmo_prepare_transition(KelmoApp& app, KelmoTransitionType type);
+void kelmo_start_transition(KelmoApp& app);
+void kelmo_enter_scene(KelmoApp& app, KelmoAppSceneId scene, KelmoTransitionType transition);
+/// Ends the app when it has no start menu.
+void kelmo_return_to_start_scene(KelmoApp& app,
+                                 KelmoTransitionType transition = KelmoTransitionTypeDefault);
+void kelmo_exit(KelmoApp& app);
+
+/// Swaps the back display's menu header for the timer card, or back.
+void kelmo_show_timer_card(KelmoApp& app, bool show);
+/// An active timer keeps the screen against drawing requests from outside.
+void kelmo_set_priority(KelmoApp& app, bool is_active);
+/// Blanks only if the config asks for the work phase alone to be shown.
+void kelmo_set_front_display_blanking(KelmoApp& app, bool is_blanked);
+void kelmo_play_sound(KelmoApp& app, const char* path);
+
+void kelmo_set_app_config(KelmoApp& app, const KelmoAppConfig& config);
+KelmoTimerPreset kelmo_get_timer_preset(const KelmoApp& app);
+void kelmo_set_timer_preset(KelmoApp& app, const KelmoTimerPreset& preset);
+KelmoTimerRunInfo kelmo_get_run_info(const KelmoApp& app);
 
 using KelmoScene = AppScene<KelmoApp>;
 
@@ -128,5 +127,5 @@ public:
     }
 
 protected:
-    virtual void leave() { app.return_to_start_scene(); }
+    virtual void leave() { kelmo_return_to_start_scene(app); }
 };

@@ -29,6 +29,10 @@ std::optional<KelmoThemeFileType> file_type_of(std::string_view path) {
     return std::nullopt;
 }
 
+bool kelmo_theme_cmp(const KelmoTheme& a, const KelmoTheme& b) {
+    return a.order != b.order ? a.order < b.order : a.name < b.name;
+}
+
 } // namespace
 
 std::optional<KelmoTheme> kelmo_theme_read(std::string_view name) {
@@ -79,8 +83,6 @@ ThemePickerModel kelmo_theme_read_all() {
             themes.push_back(std::move(*theme));
         }
     }
-    std::ranges::sort(themes, [](const KelmoTheme& a, const KelmoTheme& b) {
-        return a.order != b.order ? a.order < b.order : a.name < b.name;
-    });
+    std::ranges::sort(themes, kelmo_theme_cmp);
     return themes;
 }

@@ -35,14 +35,14 @@ constexpr TransitionOverlayPreset kTransitions[KelmoTransitionTypeMax] = {
 
 } // namespace
 
-void KelmoApp::prepare_transition(KelmoTransitionType type) {
+void kelmo_prepare_transition(KelmoApp& app, KelmoTransitionType type) {
     vesk_check(type < KelmoTransitionTypeMax);
     const GuiLock lock;
-    transition_overlay_set_preset(transition_overlay.get(), kTransitions[type]);
-    transition_overlay_show(transition_overlay.get());
+    transition_overlay_set_preset(app.transition_overlay.get(), kTransitions[type]);
+    transition_overlay_show(app.transition_overlay.get());
 }
 
-void KelmoApp::start_transition() {
+void kelmo_start_transition(KelmoApp& app) {
     const GuiLock lock;
-    transition_overlay_start(transition_overlay.get());
+    transition_overlay_start(app.transition_overlay.get());
 }

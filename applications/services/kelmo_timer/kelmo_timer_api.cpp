@@ -20,27 +20,30 @@ void post_command(KelmoTimer* timer, Command command) {
 
 void kelmo_timer_start(KelmoTimer* timer, KelmoTimerProfileId profile_id) {
     vesk_check(profile_id < KelmoTimerProfileIdMax);
-    post_command(timer, [=] { timer->start(profile_id); });
+    post_command(timer, [=] {
+        kelmo_timer_apply_profile_settings(*timer, profile_id);
+        kelmo_timer_start_internal(*timer);
+    });
 }
 
 void kelmo_timer_stop(KelmoTimer* timer) {
-    post_command(timer, [=] { timer->stop(); });
+    post_command(timer, [=] { kelmo_timer_stop_internal(*timer); });
 }
 
 void kelmo_timer_add_time(KelmoTimer* timer, int32_t time_minutes) {
-    post_command(timer, [=] { timer->add_time(time_minutes); });
+    post_command(timer, [=] { kelmo_timer_add_time_internal(*timer, time_minutes); });
 }
 
 void kelmo_timer_toggle(KelmoTimer* timer) {
-    post_command(timer, [=] { timer->toggle(); });
+    post_command(timer, [=] { kelmo_timer_toggle_internal(*timer); });
 }
 
 void kelmo_timer_skip(KelmoTimer* timer) {
-    post_command(timer, [=] { timer->skip(); });
+    post_command(timer, [=] { kelmo_timer_skip_internal(*timer); });
 }
 
 void kelmo_timer_finalize(KelmoTimer* timer) {
-    post_command(timer, [=] { timer->finalize(); });
+    post_command(timer, [=] { kelmo_timer_finalize_internal(*timer); });
 }
 
 void kelmo_timer_get_run_info(KelmoTimer* timer, KelmoTimerRunInfo* info) {
@@ -55,7 +58,7 @@ void kelmo_timer_get_snapshot(KelmoTimer* timer, KelmoTimerSnapshot* snapshot) {
 
 void kelmo_timer_set_snapshot(KelmoTimer* timer, const KelmoTimerSnapshot* snapshot) {
     vesk_check(timer && snapshot);
-    timer->calls.post([timer, copy = *snapshot] { timer->apply_snapshot(copy); });
+    timer->calls.post([timer, copy = *snapshot] { kelmo_timer_apply_snapshot(*timer, copy); });
 }
 
 void kelmo_timer_get_profile(KelmoTimer* timer, KelmoTimerProfileId profile_id,
@@ -67,7 +70,8 @@ void kelmo_timer_get_profile(KelmoTimer* timer, KelmoTimerProfileId profile_id,
 void kelmo_timer_set_profile(KelmoTimer* timer, KelmoTimerProfileId profile_id,
                              const KelmoTimerProfile* profile) {
     vesk_check(timer && profile_id < KelmoTimerProfileIdMax && profile);
-    timer->calls.post([=, copy = *profile] { timer->set_profile(profile_id, copy); });
+    timer->calls.post(
+        [=, copy = *profile] { kelmo_timer_apply_profile(*timer, profile_id, copy); });
 }
 
 void kelmo_timer_get_preset(KelmoTimer* timer, KelmoTimerProfileId profile_id,
@@ -82,7 +86,7 @@ void kelmo_timer_get_preset(KelmoTimer* timer, KelmoTimerProfileId profile_id,
 void kelmo_timer_set_preset(KelmoTimer* timer, KelmoTimerProfileId profile_id,
                             const KelmoTimerPreset* preset) {
     vesk_check(timer && profile_id < KelmoTimerProfileIdMax && preset);
-    timer->calls.post([=, copy = *preset] { timer->set_preset(profile_id, copy); });
+    timer->calls.post([=, copy = *preset] { kelmo_timer_apply_preset(*timer, profile_id, copy); });
 }
 
 VeskPubSub* kelmo_timer_get_pubsub(KelmoTimer* timer) {

@@ -108,13 +108,16 @@ private:
     }
 
     NewestOnly<KelmoTimerProfile> profile_inbox(KelmoTimerProfileId id) {
-        return {timer_.loop, [this, id](const auto& profile) { timer_.set_profile(id, profile); }};
+        return {timer_.loop, [this, id](const auto& profile) {
+                    kelmo_timer_apply_profile(timer_, id, profile);
+                }};
     }
 
     KelmoTimer& timer_;
     const vesk::Record<Mqtt> mqtt_{"mqtt"};
-    NewestOnly<KelmoTimerSnapshot> snapshots_{
-        timer_.loop, [this](const auto& snapshot) { timer_.apply_snapshot(snapshot); }};
+    NewestOnly<KelmoTimerSnapshot> snapshots_{timer_.loop, [this](const auto& snapshot) {
+                                                  kelmo_timer_apply_snapshot(timer_, snapshot);
+                                              }};
     NewestOnly<KelmoTimerProfile> profiles_[KelmoTimerProfileIdMax]{
         profile_inbox(KelmoTimerProfileIdKelmo), profile_inbox(KelmoTimerProfileIdCustom)};
     bool is_linked_ = false;

@@ -6,167 +6,208 @@ namespace {
 constexpr uint32_t kPollMs = 33;
 constexpr uint32_t kBurstGapMs = 250;
 
+enum KelmoTimerSetProfileResult : uint8_t {
+    KelmoTimerSetProfileResultRejectedInvalid,
+    KelmoTimerSetProfileResultRejectedOutdated,
+    KelmoTimerSetProfileResultRejectedOwn,
+    KelmoTimerSetProfileResultAccepted,
+};
+
 unsigned long long printable(int64_t timestamp_ms) {
     return static_cast<unsigned long long>(timestamp_ms);
+}
+
+void publish_snapshot(KelmoTimer& timer) {
+    const KelmoTimerSnapshot& snapshot = timer.last_known_snapshot;
+    VESK_LOG_D(TAG, "Snapshot created with timestamp: %llu", printable(snapshot.timestamp_ms));
+    timer.events.publish(
+        {.type = KelmoTimerEventTypeSnapshotCreated, .snapshot_created = {snapshot}});
+    // Whatever its timestamp: after the clock has stepped back, the older one is the truth.
+    if (!timer.is_restoring) {
+        kelmo_timer_saved_state_save({snapshot});
+    }
+}
+
+void kelmo_timer_schedule_publish_last_known_snapshot(KelmoTimer& timer) {
+    if (timer.snapshot_burst.is_first_change()) {
+        publish_snapshot(timer);
+    }
+    timer.snapshot_timer.start(kBurstGapMs);
+}
+
+void end_snapshot_burst(KelmoTimer& timer) {
+    if (timer.snapshot_burst.end()) {
+        publish_snapshot(timer);
+    }
+}
+
+void publish_profile(KelmoTimer& timer, KelmoTimerProfileId profile_id) {
+    const KelmoTimerProfile& profile = timer.settings[profile_id].profile;
+    VESK_LOG_D(TAG,
+               "Profile changed: \"%s\"\r\n\ttitle:     %s\r\n\tcard id:   %s\r\n\ttimestamp: %llu",
+               kelmo_timer_get_profile_name(profile_id), profile.metadata.title,
+               profile.metadata.card_id, printable(profile.timestamp_ms));
+    timer.events.publish(
+        {.type = KelmoTimerEventTypeProfileChanged, .profile_changed = {profile_id, profile}});
+}
+
+void kelmo_timer_schedule_publish_profile(KelmoTimer& timer, KelmoTimerProfileId profile_id) {
+    if (timer.profile_bursts[profile_id].is_first_change()) {
+        publish_profile(timer, profile_id);
+    }
+    timer.profile_timer.start(kBurstGapMs);
+}
+
+void end_profile_bursts(KelmoTimer& timer) {
+    for (const KelmoTimerProfileId id : kProfileIds) {
+        if (timer.profile_bursts[id].end()) {
+            publish_profile(timer, id);
+        }
+    }
+}
+
+KelmoTimerSetProfileResult kelmo_timer_set_profile_internal(KelmoTimerProfile& stored,
+                                                            const KelmoTimerProfile& profile) {
+    const unsigned long long timestamp = printable(profile.timestamp_ms);
+    if (!kelmo_timer_profile_is_valid(&profile)) {
+        VESK_LOG_E(TAG, "Ignoring invalid profile with timestamp %llu", timestamp);
+        return KelmoTimerSetProfileResultRejectedInvalid;
+    }
+    if (profile.timestamp_ms < stored.timestamp_ms) {
+        VESK_LOG_D(TAG, "Ignoring stale profile with timestamp %llu", timestamp);
+        return KelmoTimerSetProfileResultRejectedOutdated;
+    }
+    if (profile.timestamp_ms == stored.timestamp_ms) {
+        VESK_LOG_D(TAG, "Ignoring own profile with timestamp %llu", timestamp);
+        return KelmoTimerSetProfileResultRejectedOwn;
+    }
+    stored = profile;
+    if (const int64_t now = kelmo_timer_common_now_ms(); profile.timestamp_ms > now) {
+        VESK_LOG_W(TAG, "Profile from the future with timestamp %llu", timestamp);
+        stored.timestamp_ms = now;
+    }
+    return KelmoTimerSetProfileResultAccepted;
+}
+
+void store_profile(KelmoTimer& timer, KelmoTimerProfileId profile_id) {
+    kelmo_timer_settings_save(timer.settings[profile_id], profile_id);
+    kelmo_timer_schedule_publish_profile(timer, profile_id);
+}
+
+void poll(KelmoTimer& timer) {
+    if (!timer.machine.needs_ticks()) {
+        timer.poll_timer.stop();
+    } else if (!timer.presenter.is_busy()) {
+        // Catching up is left until the app is there to see how it ends.
+        timer.machine.tick(kelmo_timer_common_now_ms());
+    }
+}
+
+void on_snapshot_changed(KelmoTimer& timer) {
+    if (timer.machine.needs_ticks()) {
+        timer.poll_timer.start(kPollMs);
+    }
+    kelmo_timer_schedule_publish_last_known_snapshot(timer);
+}
+
+void kelmo_timer_capture_snapshot(KelmoTimer& timer) {
+    timer.last_known_snapshot = timer.machine.capture_snapshot(kelmo_timer_common_now_ms());
+}
+
+void conclude(KelmoTimer& timer, bool is_decided) {
+    if (is_decided) {
+        kelmo_timer_capture_snapshot(timer);
+        on_snapshot_changed(timer);
+    }
+}
+
+/// Loads the profiles and takes in the saved snapshot, once the bindings are listening.
+void restore(KelmoTimer& timer) {
+    for (const KelmoTimerProfileId id : kProfileIds) {
+        timer.settings[id] = kelmo_timer_settings_load(id);
+    }
+    timer.is_restoring = true;
+    kelmo_timer_apply_snapshot(timer, kelmo_timer_saved_state_load().snapshot);
+    timer.is_restoring = false;
 }
 
 } // namespace
 
 KelmoTimer::KelmoTimer()
-    : poll_timer_{loop, VeskEventLoopTimerTypePeriodic, [this] { poll(); }},
-      snapshot_timer_{loop, VeskEventLoopTimerTypeOnce, [this] { end_snapshot_burst(); }},
-      profile_timer_{loop, VeskEventLoopTimerTypeOnce, [this] { end_profile_bursts(); }} {}
+    : poll_timer{loop, VeskEventLoopTimerTypePeriodic, [this] { poll(*this); }},
+      snapshot_timer{loop, VeskEventLoopTimerTypeOnce, [this] { end_snapshot_burst(*this); }},
+      profile_timer{loop, VeskEventLoopTimerTypeOnce, [this] { end_profile_bursts(*this); }} {}
 
-void KelmoTimer::restore() {
-    for (const KelmoTimerProfileId id : kProfileIds) {
-        settings[id] = kelmo_timer_settings_load(id);
-    }
-    is_restoring_ = true;
-    apply_snapshot(kelmo_timer_saved_state_load().snapshot);
-    is_restoring_ = false;
-}
-
-void KelmoTimer::poll() {
-    if (!machine.needs_ticks()) {
-        poll_timer_.stop();
-    } else if (!presenter.is_busy()) {
-        // Catching up is left until the app is there to see how it ends.
-        machine.tick(kelmo_timer_common_now_ms());
+void kelmo_timer_apply_profile_settings(KelmoTimer& timer, KelmoTimerProfileId profile_id) {
+    if (timer.machine.is_idle()) {
+        timer.machine.apply_profile_settings(timer.settings[profile_id]);
     }
 }
 
-void KelmoTimer::start(KelmoTimerProfileId profile_id) {
-    if (machine.is_idle()) {
-        machine.apply_profile_settings(settings[profile_id]);
-    }
-    conclude(machine.start(kelmo_timer_common_now_ms()));
+void kelmo_timer_start_internal(KelmoTimer& timer) {
+    conclude(timer, timer.machine.start(kelmo_timer_common_now_ms()));
 }
 
-void KelmoTimer::start_from_smart_home() {
-    if (machine.is_idle()) {
-        machine.apply_profile_settings(settings[KelmoTimerProfileIdKelmo]);
-    }
-    machine.app_config.is_smart_home_enabled = true;
-    presenter.start_app(machine.app_config,
-                        [this] { conclude(machine.start(kelmo_timer_common_now_ms())); });
+void kelmo_timer_stop_internal(KelmoTimer& timer) {
+    conclude(timer, timer.machine.stop());
 }
 
-void KelmoTimer::finalize() {
-    if (machine.is_idle()) {
-        conclude(true);
+void kelmo_timer_toggle_internal(KelmoTimer& timer) {
+    conclude(timer, timer.machine.toggle(kelmo_timer_common_now_ms()));
+}
+
+void kelmo_timer_skip_internal(KelmoTimer& timer) {
+    conclude(timer, timer.machine.skip(kelmo_timer_common_now_ms()));
+}
+
+void kelmo_timer_add_time_internal(KelmoTimer& timer, int32_t minutes) {
+    conclude(timer, timer.machine.add_time(minutes, kelmo_timer_common_now_ms()));
+}
+
+void kelmo_timer_finalize_internal(KelmoTimer& timer) {
+    if (timer.machine.is_idle()) {
+        conclude(timer, true);
         VESK_LOG_I(TAG, "Finalized");
     }
 }
 
-void KelmoTimer::conclude(bool is_decided) {
-    if (is_decided) {
-        last_known_snapshot = machine.capture_snapshot(kelmo_timer_common_now_ms());
-        on_snapshot_changed();
-    }
-}
-
-void KelmoTimer::apply_snapshot(const KelmoTimerSnapshot& snapshot) {
-    if (snapshot.timestamp_ms <= last_known_snapshot.timestamp_ms) {
+void kelmo_timer_apply_snapshot(KelmoTimer& timer, const KelmoTimerSnapshot& snapshot) {
+    if (snapshot.timestamp_ms <= timer.last_known_snapshot.timestamp_ms) {
         VESK_LOG_D(TAG, "Ignoring stale/own snapshot with timestamp %llu",
                    printable(snapshot.timestamp_ms));
         return;
     }
-    last_known_snapshot = snapshot;
-    machine.apply_snapshot(snapshot);
-    if (machine.is_idle()) {
-        machine.announce();
-        presenter.exit_app();
+    timer.last_known_snapshot = snapshot;
+    timer.machine.apply_snapshot(snapshot);
+    if (timer.machine.is_idle()) {
+        timer.machine.announce();
+        timer.presenter.exit_app();
     } else {
-        presenter.start_app(snapshot.app_config, [this] { machine.announce(); });
+        timer.presenter.start_app(snapshot.app_config, [&timer] { timer.machine.announce(); });
     }
-    on_snapshot_changed();
+    on_snapshot_changed(timer);
 }
 
-void KelmoTimer::on_snapshot_changed() {
-    if (machine.needs_ticks()) {
-        poll_timer_.start(kPollMs);
-    }
-    if (snapshot_burst_.is_first_change()) {
-        publish_snapshot();
-    }
-    snapshot_timer_.start(kBurstGapMs);
-}
-
-void KelmoTimer::end_snapshot_burst() {
-    if (snapshot_burst_.end()) {
-        publish_snapshot();
+void kelmo_timer_apply_profile(KelmoTimer& timer, KelmoTimerProfileId profile_id,
+                               const KelmoTimerProfile& profile) {
+    const KelmoTimerSetProfileResult result =
+        kelmo_timer_set_profile_internal(timer.settings[profile_id].profile, profile);
+    if (result == KelmoTimerSetProfileResultAccepted) {
+        store_profile(timer, profile_id);
+    } else if (result == KelmoTimerSetProfileResultRejectedOutdated) {
+        // So that its sender learns of the newer one.
+        kelmo_timer_schedule_publish_profile(timer, profile_id);
     }
 }
 
-void KelmoTimer::publish_snapshot() {
-    VESK_LOG_D(TAG, "Snapshot created with timestamp: %llu",
-               printable(last_known_snapshot.timestamp_ms));
-    events.publish(
-        {.type = KelmoTimerEventTypeSnapshotCreated, .snapshot_created = {last_known_snapshot}});
-    // Whatever its timestamp: after the clock has stepped back, the older one is the truth.
-    if (!is_restoring_) {
-        kelmo_timer_saved_state_save({last_known_snapshot});
-    }
-}
-
-void KelmoTimer::set_profile(KelmoTimerProfileId profile_id, const KelmoTimerProfile& profile) {
-    KelmoTimerProfile& stored = settings[profile_id].profile;
-    const unsigned long long timestamp = printable(profile.timestamp_ms);
-
-    if (!kelmo_timer_profile_is_valid(&profile)) {
-        VESK_LOG_E(TAG, "Ignoring invalid profile with timestamp %llu", timestamp);
-    } else if (profile.timestamp_ms < stored.timestamp_ms) {
-        VESK_LOG_D(TAG, "Ignoring stale profile with timestamp %llu", timestamp);
-        schedule_publish_profile(profile_id); // so that its sender learns of the newer one
-    } else if (profile.timestamp_ms == stored.timestamp_ms) {
-        VESK_LOG_D(TAG, "Ignoring own profile with timestamp %llu", timestamp);
-    } else {
-        stored = profile;
-        if (const int64_t now = kelmo_timer_common_now_ms(); profile.timestamp_ms > now) {
-            VESK_LOG_W(TAG, "Profile from the future with timestamp %llu", timestamp);
-            stored.timestamp_ms = now;
-        }
-        store_profile(profile_id);
-    }
-}
-
-void KelmoTimer::set_preset(KelmoTimerProfileId profile_id, const KelmoTimerPreset& preset) {
-    KelmoTimerSettings& stored = settings[profile_id];
+void kelmo_timer_apply_preset(KelmoTimer& timer, KelmoTimerProfileId profile_id,
+                              const KelmoTimerPreset& preset) {
+    KelmoTimerSettings& stored = timer.settings[profile_id];
     stored.is_demo_mode_enabled = preset.is_demo_mode_enabled;
     stored.profile.app_config = preset.app_config;
     stored.profile.timer_config = preset.timer_config;
     stored.profile.timestamp_ms = kelmo_timer_common_now_ms();
-    store_profile(profile_id);
-}
-
-void KelmoTimer::store_profile(KelmoTimerProfileId profile_id) {
-    kelmo_timer_settings_save(settings[profile_id], profile_id);
-    schedule_publish_profile(profile_id);
-}
-
-void KelmoTimer::schedule_publish_profile(KelmoTimerProfileId profile_id) {
-    if (profile_bursts_[profile_id].is_first_change()) {
-        publish_profile(profile_id);
-    }
-    profile_timer_.start(kBurstGapMs);
-}
-
-void KelmoTimer::end_profile_bursts() {
-    for (const KelmoTimerProfileId id : kProfileIds) {
-        if (profile_bursts_[id].end()) {
-            publish_profile(id);
-        }
-    }
-}
-
-void KelmoTimer::publish_profile(KelmoTimerProfileId profile_id) {
-    const KelmoTimerProfile& profile = settings[profile_id].profile;
-    VESK_LOG_D(TAG,
-               "Profile changed: \"%s\"\r\n\ttitle:     %s\r\n\tcard id:   %s\r\n\ttimestamp: %llu",
-               kelmo_timer_get_profile_name(profile_id), profile.metadata.title,
-               profile.metadata.card_id, printable(profile.timestamp_ms));
-    events.publish(
-        {.type = KelmoTimerEventTypeProfileChanged, .profile_changed = {profile_id, profile}});
+    store_profile(timer, profile_id);
 }
 
 int32_t kelmo_timer_srv(void*) {
@@ -174,7 +215,7 @@ int32_t kelmo_timer_srv(void*) {
     const vesk::Subscription cloud = kelmo_timer_cloud_init(*timer);
     const vesk::Subscription smart_home = kelmo_timer_smart_home_init(*timer);
     const vesk::Subscription status_lights = kelmo_timer_status_lights_init(*timer);
-    timer->restore();
+    restore(*timer);
     vesk_record_create(RECORD_KELMO_TIMER, timer.get());
     timer->loop.run();
     return 0;

@@ -9,20 +9,23 @@ namespace {
 constexpr const char* kSettingsPaths[KelmoTimerProfileIdMax] = {"/data/settings_kelmo.json",
                                                                 "/data/settings_custom.json"};
 
-// Returned by value, because a table of these mostly empty records would waste flash.
-KelmoTimerSettings kelmo_timer_settings_v1_defaults(KelmoTimerProfileId profile_id) {
+// In code, because a table of these mostly empty records would waste flash.
+void kelmo_timer_settings_v1_apply_defaults(KelmoTimerSettings& settings,
+                                            KelmoTimerProfileId profile_id) {
     if (profile_id == KelmoTimerProfileIdCustom) {
-        return {{
+        settings = {{
             .app_config = {"keep_out", true, true},
             .timer_config = {.mode = KelmoTimerModeInfinite},
             .metadata = {-1, "ZEN", "00000000-0000-0000-0000-000000000001"},
         }};
+    } else {
+        settings = {{
+            .app_config = {"kelmo", true, false},
+            .timer_config = {.mode = KelmoTimerModeInterval,
+                             .interval = kKelmoTimerDefaultIntervals},
+            .metadata = {-1, "KELMO", "00000000-0000-0000-0000-000000000000"},
+        }};
     }
-    return {{
-        .app_config = {"kelmo", true, false},
-        .timer_config = {.mode = KelmoTimerModeInterval, .interval = kKelmoTimerDefaultIntervals},
-        .metadata = {-1, "KELMO", "00000000-0000-0000-0000-000000000000"},
-    }};
 }
 
 bool write_timestamp(const int64_t& timestamp_ms, std::string* text) {
@@ -93,7 +96,7 @@ KelmoTimerSettings kelmo_timer_settings_load(KelmoTimerProfileId profile_id) {
     const KelmoTimerProfile& profile = settings.profile;
     if (profile.timer_config.mode == KelmoTimerModeMax || !*profile.app_config.theme_name ||
         !*profile.metadata.card_id) {
-        settings = kelmo_timer_settings_v1_defaults(profile_id);
+        kelmo_timer_settings_v1_apply_defaults(settings, profile_id);
         kelmo_timer_settings_save(settings, profile_id);
     }
     return settings;

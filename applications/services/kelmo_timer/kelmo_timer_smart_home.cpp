@@ -7,6 +7,14 @@ namespace {
 
 constexpr uint32_t kReportQueueDepth = 16;
 
+/// Shows the app and then starts or resumes, with the switch following.
+void kelmo_timer_smart_home_start_app(KelmoTimer& timer) {
+    kelmo_timer_apply_profile_settings(timer, KelmoTimerProfileIdKelmo);
+    timer.machine.app_config.is_smart_home_enabled = true;
+    timer.presenter.start_app(timer.machine.app_config,
+                              [&timer] { kelmo_timer_start_internal(timer); });
+}
+
 class SmartHomeBinding : public vesk::Subscription::Link {
 public:
     explicit SmartHomeBinding(KelmoTimer& timer) : timer_{timer} {}
@@ -42,7 +50,7 @@ private:
         if (state == MatterSwitchStateOn) {
             switch_on();
         } else if (!timer_.machine.is_idle() || timer_.presenter.is_busy()) {
-            timer_.stop();
+            kelmo_timer_stop_internal(timer_);
             timer_.presenter.exit_app();
         }
     }
@@ -52,17 +60,17 @@ private:
         const TimerMachine& machine = timer_.machine;
         const bool is_rest = machine.state() == KelmoTimerStateRest;
         if (machine.is_idle() || (!machine.is_running() && machine.time_elapsed_s() == 0)) {
-            timer_.start_from_smart_home();
+            kelmo_timer_smart_home_start_app(timer_);
             if (is_rest) {
                 want(false);
             }
             return;
         }
         if (!machine.is_running()) {
-            timer_.toggle();
+            kelmo_timer_toggle_internal(timer_);
         }
         if (is_rest) {
-            timer_.skip();
+            kelmo_timer_skip_internal(timer_);
         }
     }
 

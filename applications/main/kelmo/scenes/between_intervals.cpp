@@ -38,15 +38,16 @@ ProgressView* add_progress_view(Widget* parent, const KelmoTimerRunInfo& info, b
 
 struct KelmoSceneProgress : KelmoPhaseScene {
     explicit KelmoSceneProgress(KelmoApp& app) : KelmoPhaseScene{app} {
-        const KelmoTimerRunInfo info = app.get_run_info();
+        const KelmoTimerRunInfo info = kelmo_get_run_info(app);
         if (!is_between_intervals(info)) {
-            app.return_to_start_scene();
+            kelmo_return_to_start_scene(app);
             return;
         }
-        after(kProgressMs,
-              [&app] { app.enter(KelmoAppSceneIdNext, KelmoTransitionTypeAutomatic); });
+        after(kProgressMs, [&app] {
+            kelmo_enter_scene(app, KelmoAppSceneIdNext, KelmoTransitionTypeAutomatic);
+        });
         on_keys({InputKeyStart},
-                [&app] { app.enter(KelmoAppSceneIdNext, KelmoTransitionTypeSkip); });
+                [&app] { kelmo_enter_scene(app, KelmoAppSceneIdNext, KelmoTransitionTypeSkip); });
 
         // It counts intervals of the kind that has ended, and there is one rest fewer than cycles.
         const uint32_t done = (info.current_interval_idx + 1) / 2;
@@ -58,23 +59,23 @@ struct KelmoSceneProgress : KelmoPhaseScene {
         counter->align(gfx::Align::TopMid, 0, kTextY);
         progress_counter_set_values(counter, done, total);
         animate_pos_y(add_progress_view(front_window(), info, false), -6, 0, 300);
-        app.start_transition();
+        kelmo_start_transition(app);
     }
 };
 
 class KelmoSceneNext : public KelmoPhaseScene {
 public:
     explicit KelmoSceneNext(KelmoApp& app) : KelmoPhaseScene{app} {
-        const KelmoTimerRunInfo info = app.get_run_info();
+        const KelmoTimerRunInfo info = kelmo_get_run_info(app);
         if (!is_between_intervals(info)) {
-            app.return_to_start_scene();
+            kelmo_return_to_start_scene(app);
             return;
         }
         const KelmoSceneNextPreset& preset =
             info.state == KelmoTimerStateWork ? kNextWork : kNextRest;
         // Entering the timer scene starts the interval.
         on_keys({InputKeyStart}, [&app, &preset] {
-            app.prepare_transition(preset.transition);
+            kelmo_prepare_transition(app, preset.transition);
             app.return_to_scene(KelmoAppSceneIdTimer);
         });
 
@@ -82,7 +83,7 @@ public:
         Widget* invitation = add_invitation(preset);
         add_progress_view(front_window(), info, true);
         prompt_overlay_set_animation_target(prompt_overlay_alloc(front_window()), invitation);
-        app.start_transition();
+        kelmo_start_transition(app);
     }
 
 private:
@@ -99,7 +100,7 @@ private:
 
     void leave() override {
         kelmo_timer_stop(app.kelmo_timer.get());
-        app.return_to_start_scene();
+        kelmo_return_to_start_scene(app);
     }
 };
 

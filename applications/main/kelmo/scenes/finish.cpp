@@ -9,13 +9,13 @@ namespace {
 class KelmoSceneEnding : public KelmoPhaseScene {
 public:
     explicit KelmoSceneEnding(KelmoApp& app) : KelmoPhaseScene{app} {
-        const KelmoTimerConfig config = app.get_run_info().config;
+        const KelmoTimerConfig config = kelmo_get_run_info(app).config;
         if (config.mode != KelmoTimerModeInterval || config.interval.cycles_count == 0) {
-            app.return_to_start_scene(); // a snapshot from outside has come between
+            kelmo_return_to_start_scene(app); // a snapshot from outside has come between
             return;
         }
         on_keys({InputKeyStart},
-                [&app] { app.enter(KelmoAppSceneIdFinish, KelmoTransitionTypeSkip); });
+                [&app] { kelmo_enter_scene(app, KelmoAppSceneIdFinish, KelmoTransitionTypeSkip); });
 
         const GuiLock lock;
         anim_player_ = anim_player_alloc(front_window());
@@ -26,7 +26,7 @@ public:
         summary_view_set_completed_callback(summary_view, deferred([this] { play_last_part(); }));
         widget_set_align(summary_view, AlignCenter);
         animate_pos_y(summary_view, -6, 0, 500);
-        app.start_transition();
+        kelmo_start_transition(app);
     }
 
 private:
@@ -36,7 +36,8 @@ private:
                                "/ext/apps_assets/kelmo/animations/ending_progress_72x16.anim");
         widget_move_to_foreground(anim_player_);
         anim_player_play_once(anim_player_, deferred([this] {
-                                  app.enter(KelmoAppSceneIdFinish, KelmoTransitionTypeEnding);
+                                  kelmo_enter_scene(app, KelmoAppSceneIdFinish,
+                                                    KelmoTransitionTypeEnding);
                               }));
     }
 
@@ -47,9 +48,9 @@ class KelmoSceneFinish : public KelmoPhaseScene {
 public:
     explicit KelmoSceneFinish(KelmoApp& app) : KelmoPhaseScene{app} {
         on_keys({InputKeyStart}, [this] { leave(); });
-        show(app.get_run_info().config);
-        app.play_sound("/ext/apps_assets/kelmo/sounds/session_completed.snd");
-        app.start_transition();
+        show(kelmo_get_run_info(app).config);
+        kelmo_play_sound(app, "/ext/apps_assets/kelmo/sounds/session_completed.snd");
+        kelmo_start_transition(app);
     }
 
 private:
@@ -70,7 +71,7 @@ private:
 
     void leave() override {
         kelmo_timer_finalize(app.kelmo_timer.get());
-        app.return_to_start_scene();
+        kelmo_return_to_start_scene(app);
     }
 };
 

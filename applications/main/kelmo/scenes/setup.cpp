@@ -26,7 +26,7 @@ constexpr SetupEntry kEntries[] = {
 
 struct KelmoSceneSetup : KelmoScene {
     explicit KelmoSceneSetup(KelmoApp& app) : KelmoScene{app} {
-        const KelmoTimerPreset preset = app.get_timer_preset();
+        const KelmoTimerPreset preset = kelmo_get_timer_preset(app);
         const char* const sub_labels[std::size(kEntries)] = {
             kelmo_timer_get_mode_names()[preset.timer_config.mode], "",
             preset.app_config.is_smart_home_enabled ? "On" : "Off"};
@@ -57,8 +57,8 @@ class KelmoSceneSetupTheme : public KelmoScene {
 public:
     explicit KelmoSceneSetupTheme(KelmoApp& app) : KelmoScene{app} {
         ThemePickerModel themes = kelmo_theme_read_all();
-        const auto current = std::ranges::find(themes, app.get_timer_preset().app_config.theme_name,
-                                               &KelmoTheme::name);
+        const auto current = std::ranges::find(
+            themes, kelmo_get_timer_preset(app).app_config.theme_name, &KelmoTheme::name);
         const auto index = current == themes.end() ? 0 : current - themes.begin();
 
         const GuiLock lock;
@@ -73,10 +73,10 @@ public:
 
 private:
     void save(const KelmoTheme& theme) {
-        KelmoTimerPreset preset = app.get_timer_preset();
+        KelmoTimerPreset preset = kelmo_get_timer_preset(app);
         text_copy(preset.app_config.theme_name, theme.name);
-        app.set_app_config(preset.app_config);
-        app.set_timer_preset(preset);
+        kelmo_set_app_config(app, preset.app_config);
+        kelmo_set_timer_preset(app, preset);
         app.previous_scene();
     }
 };
@@ -84,7 +84,8 @@ private:
 class KelmoSceneSetupSmartHome : public KelmoScene {
 public:
     explicit KelmoSceneSetupSmartHome(KelmoApp& app)
-        : KelmoScene{app}, is_enabled_{app.get_timer_preset().app_config.is_smart_home_enabled} {
+        : KelmoScene{app}, is_enabled_{
+                               kelmo_get_timer_preset(app).app_config.is_smart_home_enabled} {
         SettingsList{*this}.add_switch("Trigger smart\nhome", is_enabled_,
                                        [this](int32_t value) { is_enabled_ = value != 0; });
     }
@@ -93,10 +94,10 @@ public:
         if (app.show_timer_requested) {
             return; // the app's config is that of the incoming timer by now
         }
-        KelmoTimerPreset preset = app.get_timer_preset();
+        KelmoTimerPreset preset = kelmo_get_timer_preset(app);
         preset.app_config.is_smart_home_enabled = is_enabled_;
-        app.set_app_config(preset.app_config);
-        app.set_timer_preset(preset);
+        kelmo_set_app_config(app, preset.app_config);
+        kelmo_set_timer_preset(app, preset);
     }
 
 private:

@@ -23,7 +23,7 @@ uint32_t value_of(Both<VarItem> item) {
 class KelmoSceneSetupTimer : public KelmoScene {
 public:
     explicit KelmoSceneSetupTimer(KelmoApp& app) : KelmoScene{app} {
-        const KelmoTimerPreset preset = app.get_timer_preset();
+        const KelmoTimerPreset preset = kelmo_get_timer_preset(app);
         const std::span<const char* const> mode_names = kelmo_timer_get_mode_names();
         const auto unheeded = [](int32_t) {};
 
@@ -45,7 +45,7 @@ public:
 
     ~KelmoSceneSetupTimer() override {
         if (!app.show_timer_requested) {
-            app.set_timer_preset(edited(app.get_timer_preset()));
+            kelmo_set_timer_preset(app, edited(kelmo_get_timer_preset(app)));
         }
     }
 

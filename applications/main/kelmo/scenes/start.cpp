@@ -14,11 +14,11 @@ constexpr uint32_t kOverviewMs = 2250;
 class KelmoSceneStart : public KelmoScene {
 public:
     explicit KelmoSceneStart(KelmoApp& app) : KelmoScene{app} {
-        app.set_front_display_blanking(false);
-        app.set_priority(false);
+        kelmo_set_front_display_blanking(app, false);
+        kelmo_set_priority(app, false);
 
         const GuiLock lock;
-        app.show_timer_card(false);
+        kelmo_show_timer_card(app, false);
         FlexLayout* front_layout = flex_layout_alloc(front_window(), FlexLayoutTypeRow);
         anim_player_set_source(anim_player_alloc(front_layout), app.global_preset.start_anim_path);
         AnimMenu* front_menu = anim_menu_alloc(front_layout);
@@ -31,7 +31,7 @@ public:
                       "/ext/apps_assets/shared/images/start_11x11.image", kItemStart);
         menu_add_item(back_menu, "Setup", nullptr,
                       "/ext/apps_assets/shared/images/setup_11x11.image", kItemSetup);
-        app.start_transition();
+        kelmo_start_transition(app);
     }
 
     /// Only the mode switch leads out of here.
@@ -43,10 +43,10 @@ private:
             app.next_scene(KelmoAppSceneIdSetup, "SETUP");
             return;
         }
-        app.show_timer_card(true);
-        app.prepare_transition(KelmoTransitionTypeSelect);
-        const KelmoTimerPreset preset = app.get_timer_preset();
-        app.set_app_config(preset.app_config);
+        kelmo_show_timer_card(app, true);
+        kelmo_prepare_transition(app, KelmoTransitionTypeSelect);
+        const KelmoTimerPreset preset = kelmo_get_timer_preset(app);
+        kelmo_set_app_config(app, preset.app_config);
         const bool has_intervals = preset.timer_config.mode == KelmoTimerModeInterval;
         app.next_scene(has_intervals ? KelmoAppSceneIdOverview : KelmoAppSceneIdTimer);
     }
@@ -55,15 +55,16 @@ private:
 class KelmoSceneOverview : public KelmoPhaseScene {
 public:
     explicit KelmoSceneOverview(KelmoApp& app) : KelmoPhaseScene{app} {
-        const KelmoTimerConfig config = app.get_timer_preset().timer_config;
+        const KelmoTimerConfig config = kelmo_get_timer_preset(app).timer_config;
         if (config.mode != KelmoTimerModeInterval) { // a profile from outside has come between
-            app.return_to_start_scene();
+            kelmo_return_to_start_scene(app);
             return;
         }
-        after(kOverviewMs,
-              [&app] { app.enter(KelmoAppSceneIdTimer, KelmoTransitionTypeAutomatic); });
+        after(kOverviewMs, [&app] {
+            kelmo_enter_scene(app, KelmoAppSceneIdTimer, KelmoTransitionTypeAutomatic);
+        });
         on_keys({InputKeyOk, InputKeyStart},
-                [&app] { app.enter(KelmoAppSceneIdTimer, KelmoTransitionTypeSkip); });
+                [&app] { kelmo_enter_scene(app, KelmoAppSceneIdTimer, KelmoTransitionTypeSkip); });
 
         const GuiLock lock;
         AnimPlayer* background = anim_player_alloc(front_window());
@@ -72,21 +73,21 @@ public:
         overview_label_set_intervals(overview_label_alloc(front_window()),
                                      config.interval.work_time_ms / 60'000,
                                      config.interval.rest_time_ms / 60'000);
-        app.start_transition();
+        kelmo_start_transition(app);
     }
 
     void on_event(uint32_t code) override {
         if (code == KelmoCustomEventReturnToStart) {
-            app.return_to_start_scene(KelmoTransitionTypeAutomatic);
+            kelmo_return_to_start_scene(app, KelmoTransitionTypeAutomatic);
         }
     }
 };
 
 struct KelmoSceneShowTimer : KelmoScene {
     explicit KelmoSceneShowTimer(KelmoApp& app) : KelmoScene{app} {
-        app.prepare_transition(KelmoTransitionTypeAutomatic);
+        kelmo_prepare_transition(app, KelmoTransitionTypeAutomatic);
         if (!app.return_to_scene(KelmoAppSceneIdTimer)) {
-            app.show_timer_card(true);
+            kelmo_show_timer_card(app, true);
             app.replace_scene(KelmoAppSceneIdTimer);
         }
     }

@@ -13,23 +13,22 @@ namespace {
 constexpr char kMaskPath[] = "/ext/apps_assets/kelmo/images/indicator_mask_41x16.image";
 
 constexpr TimerIndicatorPreset kWorkIndicator{
-    "/ext/apps_assets/kelmo/animations/particles_kelmo_41x16.anim",
+    {"/ext/apps_assets/kelmo/animations/particles_kelmo_41x16.anim"},
     {"/ext/apps_assets/kelmo/animations/progress_kelmo_41x16.anim", kMaskPath,
      TimerIndicatorProgressDirectionHorizontal, -38, 0},
-    "/ext/apps_assets/kelmo/images/indicator_kelmo_41x16.image"};
+    {"/ext/apps_assets/kelmo/images/indicator_kelmo_41x16.image"}};
 constexpr TimerIndicatorPreset kRestIndicator{
-    "/ext/apps_assets/kelmo/animations/particles_rest_41x16.anim",
+    {"/ext/apps_assets/kelmo/animations/particles_rest_41x16.anim"},
     {"/ext/apps_assets/kelmo/animations/progress_rest_41x22.anim", kMaskPath,
      TimerIndicatorProgressDirectionVertical, -6, 16},
-    "/ext/apps_assets/kelmo/images/indicator_rest_41x16.image"};
+    {"/ext/apps_assets/kelmo/images/indicator_rest_41x16.image"}};
 
 constexpr TimerLabelPreset kWorkLabel{gfx::rgb(0xFF6077), gfx::rgb(0x8B2939)};
 constexpr TimerLabelPreset kRestLabel{gfx::rgb(0x3EC287), gfx::rgb(0x1D6344)};
 
 /// For an open-ended status that becomes a countdown.
-constexpr char kModeTransitionPath[] =
-    "/ext/apps_assets/kelmo/animations/indicator_kelmo_transition_72x16.anim";
-constexpr uint32_t kModeTransitionMs = 666;
+constexpr TimerIndicatorTransition kModeTransition{
+    "/ext/apps_assets/kelmo/animations/indicator_kelmo_transition_72x16.anim", 666};
 
 constexpr int32_t kTimeStepMinutes = 5;
 constexpr uint32_t kLastSeconds = 3;
@@ -111,18 +110,18 @@ KelmoSceneTimer::KelmoSceneTimer(KelmoApp& app) : KelmoScene{app} {
     if (!app.show_timer_requested) {
         kelmo_timer_start(timer_, app.global_preset.timer_profile_id);
     }
-    app.start_transition();
+    kelmo_start_transition(app);
 }
 
 KelmoSceneTimer::~KelmoSceneTimer() {
     app.show_timer_requested = false;
-    app.set_priority(false);
-    app.show_timer_card(true);
+    kelmo_set_priority(app, false);
+    kelmo_show_timer_card(app, true);
 }
 
 void KelmoSceneTimer::on_event(uint32_t code) {
     if (code == KelmoCustomEventReturnToStart) {
-        app.return_to_start_scene(KelmoTransitionTypeAutomatic);
+        kelmo_return_to_start_scene(app, KelmoTransitionTypeAutomatic);
     } else if (code == KelmoCustomEventAppConfigChanged) {
         theme_ = app.theme;
     }
@@ -133,15 +132,15 @@ bool KelmoSceneTimer::on_back() {
         kelmo_timer_toggle(timer_);
     } else {
         kelmo_timer_stop(timer_);
-        app.return_to_start_scene();
+        kelmo_return_to_start_scene(app);
     }
     return true;
 }
 
 void KelmoSceneTimer::skip() {
     if (mode_ == KelmoTimerModeInterval && !is_paused_) {
-        app.prepare_transition(KelmoTransitionTypeSkip);
-        app.start_transition();
+        kelmo_prepare_transition(app, KelmoTransitionTypeSkip);
+        kelmo_start_transition(app);
         kelmo_timer_skip(timer_);
     }
 }
@@ -178,9 +177,9 @@ void KelmoSceneTimer::update_time(KelmoTimerEventTick tick) {
         show_label_for_a_while();
     }
     if (remaining == 0) {
-        app.play_sound("/ext/apps_assets/kelmo/sounds/countdown_finish.snd");
+        kelmo_play_sound(app, "/ext/apps_assets/kelmo/sounds/countdown_finish.snd");
     } else if (remaining <= kLastSeconds) {
-        app.play_sound("/ext/apps_assets/kelmo/sounds/countdown_tick.snd");
+        kelmo_play_sound(app, "/ext/apps_assets/kelmo/sounds/countdown_tick.snd");
     }
 }
 
@@ -200,9 +199,9 @@ TimerIndicatorPreset KelmoSceneTimer::indicator_preset() const {
         return kWorkIndicator;
     }
     if (theme_.bg_type == KelmoThemeFileTypeAnim) {
-        return {.background_anim_path = theme_.bg_path.c_str()};
+        return {.background_config = {theme_.bg_path.c_str()}};
     }
-    return {.foreground_image_path = theme_.bg_path.c_str()};
+    return {.foreground_config = {theme_.bg_path.c_str()}};
 }
 
 void KelmoSceneTimer::update_state(KelmoTimerState state) {
@@ -211,9 +210,9 @@ void KelmoSceneTimer::update_state(KelmoTimerState state) {
         const GuiLock lock;
         const bool has_transition = is_mode_transition_ && !has_label_tweaks();
         timer_indicator_set_preset(indicator_, indicator_preset(),
-                                   has_transition ? kModeTransitionPath : nullptr);
+                                   has_transition ? &kModeTransition : nullptr);
         if (has_transition) {
-            animate_pos_x(label_, widget_get_width(label_), 0, kModeTransitionMs);
+            animate_pos_x(label_, widget_get_width(label_), 0, kModeTransition.duration_ms);
         }
 
         timer_label_set_preset(label_, state == KelmoTimerStateWork ? kWorkLabel : kRestLabel);
@@ -263,8 +262,8 @@ void KelmoSceneTimer::update_pause_view() {
 }
 
 void KelmoSceneTimer::update_activity() {
-    app.set_priority(state_ != KelmoTimerStateIdle);
-    app.set_front_display_blanking(state_ != KelmoTimerStateWork || is_paused_);
+    kelmo_set_priority(app, state_ != KelmoTimerStateIdle);
+    kelmo_set_front_display_blanking(app, state_ != KelmoTimerStateWork || is_paused_);
 }
 
 // An interval that waits to be started has not been announced, so `state_` is the one that ended.
@@ -278,8 +277,8 @@ void KelmoSceneTimer::on_interval_ended(bool is_forced) {
     if (mode_ == KelmoTimerModeInterval) {
         scene = state_ == KelmoTimerStateIdle ? KelmoAppSceneIdEnding : KelmoAppSceneIdProgress;
     }
-    app.enter(scene, transition);
-    app.set_front_display_blanking(true);
+    kelmo_enter_scene(app, scene, transition);
+    kelmo_set_front_display_blanking(app, true);
 }
 
 void KelmoSceneTimer::show_label_for_a_while() {

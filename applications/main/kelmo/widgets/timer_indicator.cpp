@@ -16,8 +16,8 @@ void free_parts(TimerIndicator* indicator) {
 void apply_preset(TimerIndicator* indicator) {
     free_parts(indicator);
     const TimerIndicatorPreset& preset = indicator->current_preset;
-    if (preset.background_anim_path) {
-        anim_player_set_source(anim_player_alloc(indicator), preset.background_anim_path);
+    if (const char* path = preset.background_config.anim_path) {
+        anim_player_set_source(anim_player_alloc(indicator), path);
     }
     if (const char* path = preset.progress_config.anim_path) {
         indicator->progress_anim = anim_player_alloc(indicator);
@@ -29,8 +29,8 @@ void apply_preset(TimerIndicator* indicator) {
         image_set_source(mask, path);
         widget_set_blend_mode(mask, WidgetBlendModeMultiply);
     }
-    if (preset.foreground_image_path) {
-        image_set_source(image_alloc(indicator), preset.foreground_image_path);
+    if (const char* path = preset.foreground_config.image_path) {
+        image_set_source(image_alloc(indicator), path);
     }
     timer_indicator_set_progress(indicator, indicator->progress);
 }
@@ -45,12 +45,12 @@ TimerIndicator* timer_indicator_alloc(Widget* parent) {
 }
 
 void timer_indicator_set_preset(TimerIndicator* indicator, const TimerIndicatorPreset& preset,
-                                const char* transition_path) {
+                                const TimerIndicatorTransition* transition) {
     indicator->current_preset = preset;
-    if (transition_path) {
+    if (transition) {
         free_parts(indicator);
         AnimPlayer* player = anim_player_alloc(indicator);
-        anim_player_set_source(player, transition_path);
+        anim_player_set_source(player, transition->anim_path);
         if (anim_player_play_once(player, [indicator] { apply_preset(indicator); })) {
             return;
         }

@@ -9,6 +9,10 @@ enum TimerIndicatorProgressDirection : uint8_t {
     TimerIndicatorProgressDirectionVertical,
 };
 
+struct TimerIndicatorBgConfig {
+    const char* anim_path = nullptr;
+};
+
 struct TimerIndicatorProgressConfig {
     const char* anim_path = nullptr;
     const char* mask_path = nullptr;
@@ -17,11 +21,20 @@ struct TimerIndicatorProgressConfig {
     int8_t end_offset_px = 0;
 };
 
+struct TimerIndicatorFgConfig {
+    const char* image_path = nullptr;
+};
+
 /// The paths are borrowed until the preset has been applied.
 struct TimerIndicatorPreset {
-    const char* background_anim_path = nullptr;
+    TimerIndicatorBgConfig background_config{};
     TimerIndicatorProgressConfig progress_config{};
-    const char* foreground_image_path = nullptr;
+    TimerIndicatorFgConfig foreground_config{};
+};
+
+struct TimerIndicatorTransition {
+    const char* anim_path;
+    uint32_t duration_ms; ///< for whatever moves along with it
 };
 
 struct TimerIndicator : Widget {
@@ -34,8 +47,8 @@ struct TimerIndicator : Widget {
 
 TimerIndicator* timer_indicator_alloc(Widget* parent);
 
-/// With a `transition_path`, that animation plays once before the preset shows.
+/// With a `transition`, its animation plays once before the preset shows.
 void timer_indicator_set_preset(TimerIndicator* indicator, const TimerIndicatorPreset& preset,
-                                const char* transition_path = nullptr);
+                                const TimerIndicatorTransition* transition = nullptr);
 /// From 0 to 1. It outlasts a change of preset.
 void timer_indicator_set_progress(TimerIndicator* indicator, float progress);

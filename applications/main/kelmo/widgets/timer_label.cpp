@@ -92,19 +92,19 @@ void timer_label_set_time(TimerLabel* label, uint32_t time_s) {
     label->seconds_label->set_text(vesk::format("%02" PRIu32, seconds));
     label->seconds_label->set_visible(hours > 0);
 
-    const auto [base, blink] = label->countdown_colors;
     if (time_s > kCountdownFromS) {
         label->stop_animation("color");
         set_color(label, gfx::white);
     } else if (time_s == kCountdownFromS) {
-        animate_color(label, gfx::white, base, 1000);
+        animate_color(label, gfx::white, label->countdown_base_color, 1000);
     } else {
-        animate_color(label, base, blink, 333, 667);
+        animate_color(label, label->countdown_base_color, label->countdown_blink_color, 333, 667);
     }
 }
 
 void timer_label_set_preset(TimerLabel* label, const TimerLabelPreset& preset) {
-    label->countdown_colors = preset;
+    label->countdown_base_color = preset.base;
+    label->countdown_blink_color = preset.blink;
 }
 
 void timer_label_enable_background(TimerLabel* label, bool enable) {

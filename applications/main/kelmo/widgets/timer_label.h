@@ -6,8 +6,8 @@
 #include "applications/services/gui/widget.h"
 
 struct TimerLabelPreset {
-    gfx::Rgb base = gfx::white;
-    gfx::Rgb blink = gfx::white;
+    gfx::Rgb base;
+    gfx::Rgb blink;
 };
 
 struct TimerLabel : Widget {
@@ -22,7 +22,8 @@ struct TimerLabel : Widget {
     gfx::Label* const main_label = gfx::create<gfx::Label>(top_layout);
     gfx::Label* const seconds_label = gfx::create<gfx::Label>(top_layout);
     gfx::Label* const bottom_label = gfx::create<gfx::Label>(main_layout);
-    TimerLabelPreset countdown_colors;
+    gfx::Rgb countdown_base_color = gfx::white;
+    gfx::Rgb countdown_blink_color = gfx::white;
     bool is_hidden = false;
 };
 
