@@ -107,6 +107,7 @@ def test_changes_arrive_while_a_client_is_enabled(device, connect):
     assert matter.state.timestamp > 0
     device.api("POST", "update/check", expect=None)
     next_update(client.receive, "update_check", lambda check: check.unavailable.reason == 1)
+    client.send(PONG)
     draw(device, "Busy")
     screen = shown(device)
     frames = [value for state in client.take_all() for name, value in members(state) if name == "frame"]
@@ -114,6 +115,7 @@ def test_changes_arrive_while_a_client_is_enabled(device, connect):
 
     # An hour back on the clock is no reason to wait, and a still picture is not sent again.
     device.api("POST", "time/timestamp", query={"timestamp": "2001-01-01T00:00:00Z"})
+    client.send(PONG)  # or a ping may fall into these seconds and hold the stream
     client.take_all()
     device.advance(3000)
     heartbeats = client.take_all()

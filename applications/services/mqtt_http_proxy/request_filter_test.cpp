@@ -53,6 +53,7 @@ TEST(MqttHttpProxy, RefusesAllButOnePlainApiRequest) {
         request("GET /api/status/ws",
                 "Connection: keep-alive, Upgrade\r\nSec-WebSocket-Key: a\r\n"),
         request("GET /api/version", "", kSmuggled),
+        request("POST /api/name", "", kSmuggled),
         request("POST /api/name", "Content-Length: 2\r\n", "{}" + kSmuggled),
         request("POST /api/name", kChunked, "2\r\n{}\r\n0\r\n\r\n" + kSmuggled),
         request("POST /api/name", kChunked, "ffffffffffffffff\r\n0\r\n\r\n"),
