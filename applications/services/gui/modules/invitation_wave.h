@@ -10,7 +10,7 @@ inline constexpr char kInvitationWavePath[] =
 
 /// How many pixels the wave pushes down what rides on it, in one of its frames.
 inline gfx::Coord invitation_wave_offset(size_t frame) {
-    static constexpr int8_t offsets[] = {0, 0, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1, 0, 0, 0,
-                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
-    return frame < std::size(offsets) ? offsets[frame] : 0;
+    static constexpr int8_t overlay_offset_animation[] = {
+        0, 0, 1, 1, 1, 1, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
+    return frame < std::size(overlay_offset_animation) ? overlay_offset_animation[frame] : 0;
 }
