@@ -52,7 +52,7 @@ def live_an_hour(device, broker, chance):
     device.advance(2000)
     device.api("POST", "display/draw", DRAWING)
     device.set(access_point=0)
-    device.advance(chance.randrange(4 * MINUTE))
+    device.advance(chance.randrange(MINUTE))  # After two, the co-processor gives up.
     device.set(access_point=1)
     wait_for_cloud(device)
 
