@@ -12,6 +12,10 @@ inline constexpr size_t kJsAppIdMaxLength = 32;
 inline constexpr char kJsAppsFolder[] = "/ext/user_assets";
 /// Holds what apps keep between runs, which an upgrade leaves alone.
 inline constexpr char kJsAppDataFolder[] = "/ext/apps_data/jsrunner";
+inline constexpr char kJsAppDefaultFrontIcon[] =
+    "/ext/apps_assets/shared/images/unknown_app_front_8x8.image";
+inline constexpr char kJsAppDefaultBackIcon[] =
+    "/ext/apps_assets/shared/images/unknown_app_back_11x11.image";
 
 struct JsAppManifestInfo {
     std::string id;
@@ -50,8 +54,8 @@ std::optional<JsAppInfo> js_app_load_from_directory(const std::string& dir_path)
 
 /// Answers whether to go on.
 using JsAppVisitor = std::function<bool(const JsAppInfo& info)>;
-/// Visits the apps whose folders lie directly in `path`.
-void js_app_list_directory(const char* path, const JsAppVisitor& visit);
+/// Visits the apps whose folders lie directly in `path`. False if that cannot be opened.
+bool js_app_list_directory(const char* path, const JsAppVisitor& visit);
 
 enum JsAppRegistryAppUninstallResult : uint8_t {
     JsAppRegistryAppUninstallResultOk,

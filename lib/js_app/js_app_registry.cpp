@@ -8,9 +8,6 @@ namespace {
 
 constexpr char TAG[] = "JsAppRegistry";
 
-constexpr char kDefaultFrontIcon[] = "/ext/apps_assets/shared/images/unknown_app_front_8x8.image";
-constexpr char kDefaultBackIcon[] = "/ext/apps_assets/shared/images/unknown_app_back_11x11.image";
-
 } // namespace
 
 std::optional<JsAppInfo> js_app_load_from_directory(const std::string& dir_path) {
@@ -26,18 +23,20 @@ std::optional<JsAppInfo> js_app_load_from_directory(const std::string& dir_path)
     if (entry.empty()) return std::nullopt;
     return JsAppInfo{std::move(*manifest),
                      {std::move(entry),
-                      {find("appmeta/icon_front_8x8.png", kDefaultFrontIcon),
-                       find("appmeta/icon_back_11x11.png", kDefaultBackIcon)}}};
+                      {find("appmeta/icon_front_8x8.png", kJsAppDefaultFrontIcon),
+                       find("appmeta/icon_back_11x11.png", kJsAppDefaultBackIcon)}}};
 }
 
-void js_app_list_directory(const char* path, const JsAppVisitor& visit) {
+bool js_app_list_directory(const char* path, const JsAppVisitor& visit) {
     const vesk::Record<Storage> storage{RECORD_STORAGE};
     ScopedDir folder{storage.get(), path};
+    if (!folder) return false;
     while (const std::optional<DirEntry> entry = folder.next()) {
         if (!entry->is_dir()) continue;
         const auto app = js_app_load_from_directory(path_concat(path, entry->name));
-        if (app && !visit(*app)) return;
+        if (app && !visit(*app)) break;
     }
+    return true;
 }
 
 void js_app_registry_list_apps(const JsAppRegistryListCallback& callback) {

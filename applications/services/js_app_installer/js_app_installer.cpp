@@ -13,7 +13,7 @@ constexpr char TAG[] = "JsAppInstaller";
 constexpr char kStagingPath[] = "/ext/apps_data/js_app_installer/staging";
 /// A copy of the version that is being replaced. A move is a copy too, and may stop halfway.
 constexpr char kPreviousPath[] = "/ext/apps_data/js_app_installer/previous";
-/// Holds the app's id for as long as that copy is its only whole version.
+/// Holds the app's id for as long as its own folder may be incomplete.
 constexpr char kPreviousIdPath[] = "/ext/apps_data/js_app_installer/previous.id";
 
 } // namespace
@@ -30,7 +30,8 @@ private:
     bool prepare_staging();
     bool unpack();
     bool move_into_place(const std::string& id);
-    bool keep_previous(const std::string& id, const char* target);
+    bool is_absent(const char* path);
+    bool copy_if_present(const char* from, const char* to);
 
     const vesk::Record<Storage> record_{RECORD_STORAGE};
     Storage* const storage_ = record_.get();
@@ -68,10 +69,14 @@ JsAppInstallerStageResult JsAppInstaller::stage() {
     if (!prepare_staging() || !unpack()) return {JsAppInstallerErrorUnpack};
 
     std::optional<JsAppInfo> app;
-    js_app_list_directory(kStagingPath, [&app](const JsAppInfo& first) {
+    const auto take_first = [&app](const JsAppInfo& first) {
         app = first;
         return false;
-    });
+    };
+    if (!js_app_list_directory(kStagingPath, take_first)) {
+        VESK_LOG_E(TAG, "Cannot open %s", kStagingPath);
+        return {JsAppInstallerErrorManifest};
+    }
     if (!app) {
         VESK_LOG_E(TAG, "Cannot find a valid application folder");
         return {JsAppInstallerErrorManifest};
@@ -99,15 +104,19 @@ JsAppInstallerError JsAppInstaller::install(uint32_t install_key) {
     return installed ? JsAppInstallerErrorNone : JsAppInstallerErrorInstall;
 }
 
-bool JsAppInstaller::keep_previous(const std::string& id, const char* target) {
-    return !storage_common_exists(storage_, target) ||
-           (storage_common_copy(storage_, target, kPreviousPath) == FSE_OK &&
-            storage_write_file(storage_, kPreviousIdPath, id) == FSE_OK);
+/// Not `storage_common_exists`, which also answers false when the card fails.
+bool JsAppInstaller::is_absent(const char* path) {
+    return storage_common_stat(storage_, path, nullptr) == FSE_NOT_EXIST;
+}
+
+bool JsAppInstaller::copy_if_present(const char* from, const char* to) {
+    return is_absent(from) || storage_common_copy(storage_, from, to) == FSE_OK;
 }
 
 bool JsAppInstaller::move_into_place(const std::string& id) {
     const std::string target = *js_app_registry_get_app_path(id);
-    if (!keep_previous(id, target.c_str()) ||
+    if (!copy_if_present(target.c_str(), kPreviousPath) ||
+        storage_write_file(storage_, kPreviousIdPath, id) != FSE_OK ||
         !storage_simply_remove_recursive(storage_, target.c_str())) {
         VESK_LOG_E(TAG, "Cannot delete app with id = %s", id.c_str());
         return false;
@@ -120,16 +129,16 @@ bool JsAppInstaller::move_into_place(const std::string& id) {
     return storage_simply_remove(storage_, kPreviousIdPath);
 }
 
-/// Undoes an upgrade that did not finish, and drops the copy. If it fails, it can be tried again.
+/// Undoes an install that did not finish, and drops the copy. If it fails, it can be tried again.
 bool JsAppInstaller::restore_previous() {
-    if (storage_common_stat(storage_, kPreviousIdPath, nullptr) != FSE_NOT_EXIST) {
+    if (!is_absent(kPreviousIdPath)) {
         const auto id = storage_read_file(storage_, kPreviousIdPath, kJsAppIdMaxLength);
         if (!id) return false;
         // Without a whole id, the installed version had not been touched yet.
         if (const std::optional<std::string> target = js_app_registry_get_app_path(*id)) {
-            VESK_LOG_W(TAG, "Restoring the previous version of %s", id->c_str());
+            VESK_LOG_W(TAG, "Undoing the install of %s", id->c_str());
             if (!storage_simply_remove_recursive(storage_, target->c_str()) ||
-                storage_common_copy(storage_, kPreviousPath, target->c_str()) != FSE_OK) {
+                !copy_if_present(kPreviousPath, target->c_str())) {
                 return false;
             }
         }
@@ -148,7 +157,7 @@ JsAppInstallerError js_app_installer_install(JsAppInstaller* installer, uint32_t
 
 int32_t js_app_installer_app(void*) {
     const auto installer = std::make_unique<JsAppInstaller>();
-    installer->restore_previous(); // The power may have failed in the middle of an upgrade.
+    installer->restore_previous(); // The power may have failed in the middle of an install.
     vesk_record_create(RECORD_JS_APP_INSTALLER, installer.get());
     installer->event_loop.run();
     return 0;

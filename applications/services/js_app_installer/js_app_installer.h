@@ -31,5 +31,5 @@ int32_t js_app_installer_app(void* context);
 /// Unpacks and checks the package, in place of whatever was staged before.
 JsAppInstallerStageResult js_app_installer_stage(JsAppInstaller* installer);
 
-/// The key is good for one attempt. An attempt that fails keeps the installed version.
+/// The key is good for one attempt. One that fails leaves the installed apps as they were.
 JsAppInstallerError js_app_installer_install(JsAppInstaller* installer, uint32_t install_key);

@@ -32,6 +32,7 @@ void put_old_version() {
 
 /// "old" or "new" only if all of that version, and nothing of the other, is installed.
 std::string installed() {
+    if (!storage_common_exists(test::start_storage(), "/ext/user_assets/demo")) return "nothing";
     const std::string script = storage_read_file(test::start_storage(), kMain, 9).value_or("");
     const bool is_whole = js_app_registry_get_app("demo") &&
                           storage_file_exists(test::start_storage(), kDropped) == (script == "old");
@@ -73,23 +74,25 @@ FIRMWARE_TEST(JsAppInstaller, RefusesBadPackages) {
     EXPECT_FALSE(storage_common_exists(test::start_storage(), "/ext/escaped"));
 }
 
-FIRMWARE_TEST(JsAppInstaller, AnUpgradeThatFailsAtAnyWriteKeepsTheOldVersion) {
+FIRMWARE_TEST(JsAppInstaller, AnInstallThatFailsAtAnyWriteLeavesWhatWasThere) {
     JsAppInstaller* const installer = start_installer();
-    put_old_version();
     put_package();
-    unsigned good_writes = 0;
-    for (;; ++good_writes) {
-        const uint32_t key = js_app_installer_stage(installer).install_key;
-        JsAppInstallerError error{};
-        if (!test::with_storage_fault(test::StorageCall::Write, good_writes,
-                                      [&] { error = js_app_installer_install(installer, key); })) {
-            break;
+    // The id and two new files are written, and before those the three old ones.
+    for (const auto& [before, writes] :
+         {std::pair<std::string, unsigned>{"nothing", 3}, {"old", 6}}) {
+        if (before == "old") put_old_version();
+        unsigned good_writes = 0;
+        for (;; ++good_writes) {
+            const uint32_t key = js_app_installer_stage(installer).install_key;
+            JsAppInstallerError error{};
+            const auto install = [&] { error = js_app_installer_install(installer, key); };
+            if (!test::with_storage_fault(test::StorageCall::Write, good_writes, install)) break;
+            EXPECT_EQ(error, JsAppInstallerErrorInstall) << good_writes;
+            ASSERT_EQ(installed(), before) << good_writes;
         }
-        EXPECT_EQ(error, JsAppInstallerErrorInstall) << good_writes;
-        ASSERT_EQ(installed(), "old") << good_writes;
+        EXPECT_GE(good_writes, writes);
+        EXPECT_EQ(installed(), "new");
     }
-    EXPECT_GE(good_writes, 6u); // Three old files, the id and two new files.
-    EXPECT_EQ(installed(), "new");
 }
 
 FIRMWARE_TEST(JsAppInstaller, AnUpgradeThatWasCutOffIsUndoneAtStart) {
