@@ -12,7 +12,9 @@ namespace {
 
 constexpr char TAG[] = "JsAppSettingsStorage";
 
-constexpr uint64_t kMaxSchemaSize = 64 * 1024;
+constexpr uint64_t kMaxSchemaSize = 32 * 1024;
+/// While it is parsed, a schema takes up to so many times its size of the heap.
+constexpr uint64_t kSchemaExpansion = 24;
 
 bool serialize_geo(const void* field, JsonRef object) {
     const auto& place = *static_cast<const JsAppSettingsGeoValue*>(field);
@@ -138,6 +140,10 @@ JsAppSettingsStorageStatus read_schema(Storage* storage, const char* path, JsApp
     if (size == 0 || size > kMaxSchemaSize) {
         VESK_LOG_E(TAG, "Schema file %s is %s", path, size == 0 ? "empty" : "too large");
         return JsAppSettingsStorageStatusSchemaInvalid;
+    }
+    if (size * kSchemaExpansion > memmgr_get_free_heap()) {
+        VESK_LOG_E(TAG, "No memory for schema file %s", path);
+        return JsAppSettingsStorageStatusStorageFailure;
     }
     std::string text(static_cast<size_t>(size), '\0');
     if (file.read(text.data(), text.size()) != text.size()) {

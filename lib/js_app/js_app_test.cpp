@@ -131,8 +131,14 @@ FIRMWARE_TEST(JsAppSettings, ValuesOfEveryTypeAreKept) {
                               field("c", "color", R"("default": "#aabbccff")")) +
                ',' + field("t", "time", R"("default": "07:05")") + ',' +
                field("p", "geolocation", R"("default": {"mode": "auto", "name": "Here"})"));
-    put_file(kSchemaPath, text + std::string(64 * 1024, ' '));
+    put_file(kSchemaPath, text + std::string(32 * 1024, ' '));
     EXPECT_TRUE(!open() && status == JsAppSettingsStorageStatusSchemaInvalid);
+    put_file(kSchemaPath, text + std::string(30 * 1024, ' '));
+    EXPECT_TRUE(open());
+    {
+        const std::vector<char> ballast(memmgr_get_free_heap() - 300 * 1024);
+        EXPECT_TRUE(!open() && status == JsAppSettingsStorageStatusStorageFailure);
+    }
     put_file(kSchemaPath, text);
 
     const auto stored = [&] {
