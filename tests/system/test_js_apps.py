@@ -1,9 +1,11 @@
 """The example app, from its package to the display, and the "apps" routes."""
 
+import io
 import json
 import subprocess
 
 import pytest
+from PIL import Image
 
 from device import ROOT
 
@@ -98,6 +100,43 @@ def test_the_routes(device):
         device.wait_until(lambda: device.state()["script_ram"] == 0)
     assert device.api("GET", "apps/list").json == {"apps": []}
     device.api("DELETE", "apps", query=QUERY, expect=404)
+
+
+def test_no_app_is_started_over_a_running_timer(device):
+    for _ in range(2):
+        device.key("start")
+        device.advance(1000)
+    assert device.refusal("POST", "apps/launch", b"", query=QUERY) == (
+        409, "not started due to low priority")
+    assert runs(device) == 0
+
+
+def test_the_menu_shows_an_icon_only_if_it_is_a_small_picture(device):
+    def red_square(size):
+        file = io.BytesIO()
+        Image.new("RGB", (size, size), "red").save(file, "PNG")
+        return file.getvalue()
+
+    def lit(picture):
+        return [any(pixel) for pixel in picture.getdata()]
+
+    def look_at_the_list():
+        device.key("ok")
+        device.advance(2000)
+        picture = device.front()
+        device.key("back")
+        device.advance(300)
+        return picture
+
+    device.switch("apps")
+    device.wait_for_app("AppsMenu")
+    device.advance(1000)
+    default = look_at_the_list()
+    for icon, red_pixels in ((red_square(8), 64), (red_square(300), 0), (b"junk", 0)):
+        device.write(f"/ext/user_assets/{APP}/appmeta/icon_front_8x8.png", icon)
+        picture = look_at_the_list()
+        assert sum(red > 0 == green for red, green, _ in picture.getdata()) == red_pixels
+        assert red_pixels or lit(picture) == lit(default)
 
 
 def test_the_menu_resumes_the_clock_of_its_first_version(device):

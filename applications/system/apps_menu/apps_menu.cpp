@@ -2,6 +2,7 @@
 
 #include "applications/system/apps_menu/apps_menu_i.h"
 #include "applications/system/js_app_launcher/js_app_launcher.h"
+#include "lib/gfx/image.h"
 #include "lib/js_app/js_app.h"
 #include "lib/setting_provider/settings_file.h"
 
@@ -10,6 +11,9 @@
 namespace {
 
 constexpr char RECORD_APPS_MENU_CONTROL[] = "apps_menu_control";
+constexpr gfx::Coord kMaxIconSize = 16;
+/// Well above where the web server begins to refuse requests.
+constexpr size_t kHeapReserve = 512 * 1024;
 
 struct AppsMenuControl {
     std::atomic<bool> should_forget = false;
@@ -42,7 +46,21 @@ bool resume_remembered_app() {
            js_app_launcher_start(id.c_str(), JsAppLauncherStartModeResume) == JsAppLauncherStatusOk;
 }
 
+bool is_icon(const std::string& path) {
+    const std::optional<gfx::Point> size = gfx::read_image_size(path.c_str());
+    return size && size->x <= kMaxIconSize && size->y <= kMaxIconSize;
+}
+
 } // namespace
+
+bool apps_menu_has_room_for_row() {
+    return memmgr_get_free_heap() >= kHeapReserve;
+}
+
+JsAppIconPath apps_menu_usable_icons(const JsAppIconPath& icons) {
+    return {is_icon(icons.front) ? icons.front : kJsAppDefaultFrontIcon,
+            is_icon(icons.back) ? icons.back : kJsAppDefaultBackIcon};
+}
 
 void apps_menu_remember(const std::string& app_id) {
     settings_file().save({app_id});

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct JsAppIconPath;
+
 inline constexpr char kAppsMenuHeaderImage[] =
     "/ext/apps_assets/shared/images/apps_menu_back_12x12.image";
 
@@ -12,3 +14,11 @@ int32_t apps_menu_app(void* argument);
 
 /// Makes the menu show its list when it next starts. Any thread.
 void apps_menu_forget_current_app();
+
+/// Apps decide how long the list of apps and that of their settings are, and a row takes some 5
+/// KiB. False when another one would leave the rest of the system too little heap. Any thread.
+bool apps_menu_has_room_for_row();
+
+/// An app's icons, with the default in place of one that is no picture or too large for a row.
+/// Any thread; blocks on the storage.
+JsAppIconPath apps_menu_usable_icons(const JsAppIconPath& icons);

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr char TAG[] = "AppsMenu";
+
 constexpr char kTitle[] = "APPS";
 constexpr uint32_t kFirstWaveMs = 1000;
 constexpr uint32_t kWavePeriodMs = 5000;
@@ -66,9 +68,11 @@ public:
 
         const bool shows_debug_apps = vesk_hal_nvm_is_flag_set(VeskHalNvmFlagDebug);
         js_app_registry_list_apps([&](const JsAppInfo& info) {
-            if (app_ids_.size() < kMaxApps && (shows_debug_apps || !info.manifest.is_debug)) {
-                add(menus, info);
+            if (info.manifest.is_debug && !shows_debug_apps) return;
+            if (app_ids_.size() == kMaxApps || !apps_menu_has_room_for_row()) {
+                return VESK_LOG_W(TAG, "No room to list %s", info.manifest.id.c_str());
             }
+            add(menus, info);
         });
         if (app_ids_.empty()) app.replace_scene(AppsMenuSceneIdEmpty);
     }
@@ -78,11 +82,12 @@ private:
         const char* const name = info.manifest.name.c_str();
         const uint32_t index = app_ids_.size();
         app_ids_.push_back(info.manifest.id);
+        const JsAppIconPath icons = apps_menu_usable_icons(info.path.icon);
 
         const GuiLock lock;
-        menu_add_item(menus.front, name, nullptr, info.path.icon.front.c_str(), index,
+        menu_add_item(menus.front, name, nullptr, icons.front.c_str(), index,
                       deferred([this](uint32_t chosen) { launch(app_ids_[chosen]); }));
-        menu_add_item(menus.back, name, nullptr, info.path.icon.back.c_str(), index);
+        menu_add_item(menus.back, name, nullptr, icons.back.c_str(), index);
     }
 
     static void launch(const std::string& id) {

@@ -31,16 +31,16 @@ JsAppLauncherError load(JsAppLauncher& launcher, const std::string& id) {
     switch (status) {
     case JsAppSettingsStorageStatusSchemaInvalid: return JsAppLauncherErrorSettingsSchemaInvalid;
     case JsAppSettingsStorageStatusStorageFailure: return JsAppLauncherErrorSettingsStorageFailure;
-    default: launcher.js_app = std::move(info); return JsAppLauncherErrorNone;
+    default: launcher.js_app_info = std::move(info); return JsAppLauncherErrorNone;
     }
 }
 
 void show_first_scene(JsAppLauncher& launcher, bool resume) {
-    if (!launcher.js_app) {
+    if (!launcher.js_app_info) {
         apps_menu_forget_current_app();
         return launcher.next_scene(JsAppLauncherSceneIdError);
     }
-    std::string location = launcher.js_app->manifest.name;
+    std::string location = launcher.js_app_info->manifest.name;
     vesk_string_to_upper_in_place(&location);
     launcher.show_nav_bar(kAppsMenuHeaderImage, nullptr, location.c_str());
     if (resume) return launcher.next_scenes({JsAppLauncherSceneIdStart, JsAppLauncherSceneIdRun});
@@ -115,7 +115,7 @@ JsAppLauncherStatus js_app_launcher_get_running_app_id(std::string* app_id) {
     const vesk::Record<JsAppLauncher> launcher{kName, kRecordTimeout};
     if (!launcher) return JsAppLauncherStatusNotRunning;
     launcher->loaded.wait();
-    if (!launcher->js_app || launcher->is_stopping) return JsAppLauncherStatusNotRunning;
-    *app_id = launcher->js_app->manifest.id;
+    if (!launcher->js_app_info || launcher->is_stopping) return JsAppLauncherStatusNotRunning;
+    *app_id = launcher->js_app_info->manifest.id;
     return JsAppLauncherStatusOk;
 }

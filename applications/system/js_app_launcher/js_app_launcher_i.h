@@ -26,8 +26,8 @@ enum JsAppLauncherError : uint8_t {
     JsAppLauncherErrorProgramCrashed,
 };
 
-/// Also the object of the record. Other threads wait for `loaded`, after which `js_app` does not
-/// change; they never wait for the launcher's loop, which may itself be waiting for a script.
+/// Also the object of the record. Other threads wait for `loaded`, after which `js_app_info` does
+/// not change; they never wait for the launcher's loop, which may itself be waiting for a script.
 struct JsAppLauncher : App {
     JsAppLauncher();
 
@@ -36,7 +36,7 @@ struct JsAppLauncher : App {
 
     VeskApiLock loaded;
     std::atomic<bool> is_stopping = false;
-    std::optional<JsAppInfo> js_app;
+    std::optional<JsAppInfo> js_app_info;
     JsAppSettingsStoragePtr settings_storage; ///< Null for an app without settings.
     JsAppLauncherError error = JsAppLauncherErrorNone;
     uint32_t input_sequence_num = UINT32_MAX; ///< Of the last press of Back; the GUI thread's.

@@ -143,4 +143,15 @@ FIRMWARE_TEST(AppsMenu, ListsDebugAppsOnlyInDebugMode) {
     EXPECT_TRUE(shows({"Demo"}));
 }
 
+FIRMWARE_TEST(AppsMenu, AListTooLongForTheHeapIsCutShort) {
+    start_services();
+    for (int i = 0; i < 80; ++i) test::put_app(std::to_string(i));
+    const std::vector<char> ballast(memmgr_get_free_heap() - 600 * 1024);
+    open("apps_menu");
+    EXPECT_TRUE(shows({"APPS"}));
+    press({InputKeyOk});
+    EXPECT_TRUE(test::wait_until([] { return test::contains(test::log(), "No room to list 79"); }));
+    EXPECT_EQ(front().at(0), "Demo");
+}
+
 } // namespace

@@ -48,11 +48,12 @@ public:
     }
 
     ~JsAppLauncherSceneRun() override {
-        if (execution_) {
-            js_runner_abort(execution_);
-            vesk_check(js_runner_join(execution_, VeskWaitForever) == JsRunnerErrorNone);
+        if (js_runner_exec_handle_) {
+            js_runner_abort(js_runner_exec_handle_);
+            vesk_check(js_runner_join(js_runner_exec_handle_, VeskWaitForever) ==
+                       JsRunnerErrorNone);
         }
-        if (context_) clear_canvas();
+        if (js_runner_handle_) clear_canvas();
         const GuiLock lock;
         gui_layer_remove_input_callback(system_layer_, catch_long_back);
     }
@@ -71,19 +72,19 @@ private:
     JsRunnerError start() {
         const auto log = [this](JsRunnerConsoleSeverity severity, std::string_view text, auto) {
             constexpr VeskLogLevel levels[]{VeskLogLevelDebug, VeskLogLevelInfo, VeskLogLevelError};
-            vesk_log_print_format(levels[severity], app_id_, "%.*s",
+            vesk_log_print_format(levels[severity], js_app_id_, "%.*s",
                                   static_cast<int>(std::min(text.size(), kMaxLoggedText)),
                                   text.data());
         };
-        JsRunnerContextInitResult context =
-            js_runner_context_alloc(runner_.get(), app_id_, app.js_app->manifest.heap_size, log);
+        JsRunnerContextInitResult context = js_runner_context_alloc(
+            runner_.get(), js_app_id_, app.js_app_info->manifest.heap_size, log);
         if (!context.handle) return context.error;
-        context_ = std::move(context.handle);
+        js_runner_handle_ = std::move(context.handle);
 
         const JsRunnerRunResult run =
-            js_runner_run(context_.get(), app.js_app->path.entry.c_str(),
+            js_runner_run(js_runner_handle_.get(), app.js_app_info->path.entry.c_str(),
                           deferred([this](JsRunnerEvent event) { on_runner_event(event); }));
-        execution_ = run.handle;
+        js_runner_exec_handle_ = run.handle;
         return run.error;
     }
 
@@ -96,18 +97,18 @@ private:
 
     void clear_canvas() {
         const vesk::Record<CanvasSrv> canvas{RECORD_CANVAS};
-        const CanvasResult result = canvas_delete_elements(canvas.get(), app_id_, nullptr);
+        const CanvasResult result = canvas_delete_elements(canvas.get(), js_app_id_, nullptr);
         if (result != CanvasResultOk && result != CanvasResultEmptyScreen) {
             VESK_LOG_W(TAG, "Failed to clear canvas: %d", result);
         }
     }
 
-    const char* const app_id_ = app.js_app->manifest.id.c_str();
+    const char* const js_app_id_ = app.js_app_info->manifest.id.c_str();
     GuiLayer* const system_layer_ = gui_get_layer(app.gui(), GuiLayerIdSystem);
     Both<AnimPlayer> spinners_;
     const vesk::Record<JsRunner> runner_{RECORD_JS_RUNNER};
-    JsRunnerContextPtr context_;
-    JsRunnerExecutionHandle* execution_ = nullptr;
+    JsRunnerContextPtr js_runner_handle_;
+    JsRunnerExecutionHandle* js_runner_exec_handle_ = nullptr;
 };
 
 } // namespace

@@ -1,11 +1,9 @@
 #include "applications/system/js_app_launcher/js_app_launcher_i.h"
 
+#include "applications/system/apps_menu/apps_menu.h"
 #include "lib/js_app/js_app_settings.h"
 
 namespace {
-
-/// Rows take memory, and the schema comes from outside. The API reaches every field.
-constexpr size_t kMaxRows = 128;
 
 class JsAppLauncherSceneSetup : public JsAppLauncherScene {
 public:
@@ -15,8 +13,8 @@ public:
         } else if (!js_app_settings_storage_load(storage_)) {
             app.fail(JsAppLauncherErrorSettingsLoadFailed);
         } else {
-            const auto fields = js_app_settings_storage_get_fields(storage_);
-            for (const Field& field : fields.first(std::min(fields.size(), kMaxRows))) {
+            for (const Field& field : js_app_settings_storage_get_fields(storage_)) {
+                if (!apps_menu_has_room_for_row()) break; // The API still reaches every field.
                 std::visit([&](const auto& data) { add(field, data); }, field.node.data);
             }
         }

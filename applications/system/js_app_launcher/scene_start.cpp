@@ -1,6 +1,7 @@
 #include "applications/system/js_app_launcher/js_app_launcher_i.h"
 
 #include "applications/services/gui/modules/menu.h"
+#include "applications/system/apps_menu/apps_menu.h"
 
 namespace {
 
@@ -9,11 +10,12 @@ constexpr uint32_t kSetupColor = 0xFF6D16;
 
 struct JsAppLauncherSceneStart : JsAppLauncherScene {
     explicit JsAppLauncherSceneStart(JsAppLauncher& app) : JsAppLauncherScene{app} {
-        const JsAppInfo& info = *app.js_app;
+        const JsAppInfo& info = *app.js_app_info;
+        const JsAppIconPath icons = apps_menu_usable_icons(info.path.icon);
         const GuiLock lock;
 
         Dialog* const dialog = dialog_alloc(front_window());
-        dialog_set_icon(dialog, info.path.icon.front.c_str());
+        dialog_set_icon(dialog, icons.front.c_str());
         dialog_set_text(dialog, info.manifest.name.c_str());
         dialog_set_options(dialog, "Start", "Setup");
         dialog_set_option_colors(dialog, color_hex_to_rgb(kStartColor),
