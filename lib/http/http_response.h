@@ -14,3 +14,6 @@ struct HttpResponse {
 
 /// Takes "HTTP/d.d ddd reason\r\n", where the reason may be empty.
 std::optional<HttpResponse> http_response_parse(std::string_view head);
+
+/// The code alone, of a line that may be malformed behind it.
+std::optional<uint32_t> http_response_parse_status(std::string_view head);

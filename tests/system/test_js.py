@@ -109,6 +109,7 @@ def test_local_storage(device):
         ("{ localStorage.setItem(1, 2); localStorage.setItem('b', 'é\\n') }", "undefined"),
         ("[-1, 0, '1', 2, Symbol()].map(i => localStorage.key(i))", '[null,"1","b",null,null]'),
         ("localStorage.setItem('big', 'x'.repeat(200000))", "!Error: Local storage is full"),
+        ("localStorage.setItem('big', '\"'.repeat(70000))", "!Error: Local storage is full"),
         ("localStorage.removeItem(1)", "undefined"),
     ])
     assert json.loads(device.read(STORE)) == {"format_version": 1, "data": {"b": "é\n"}}

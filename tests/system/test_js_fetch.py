@@ -3,7 +3,7 @@
 import json
 
 from scripts import check, run
-from servers import HttpServer
+from servers import Authority, HttpServer, device_ca
 from wifi import join_wifi
 
 MARKER = ("X-kelmostrip-fetch", "js")
@@ -48,6 +48,7 @@ def test_responses_and_their_bodies(device):
         "/json": '{"a": "é"}', "/empty": (204, b""), "/large": bytes(1_000_000),
         "/cut": raw(b"HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nabc"),
         "/odd": raw(b"HTTP/1.0 200 OK\r\nA: b\r\nC:\nD: e\r\n\r\n"),
+        "/terse": raw(b"HTTP/1.1 201\r\nA: b\r\n\r\nabc"),
         "/stall": lambda c: (c.sendall(b"HTTP/1.0 200 OK\r\n\r\n"), c.recv(1)),
     }) as server:
         check(device, [
@@ -67,6 +68,8 @@ def test_responses_and_their_bodies(device):
             ("{ const r = await get('/json'); r.body.getReader(); r.body.cancel() }",
              "!TypeError: Invalid state: body is locked"),
             ("[...(await get('/odd')).headers.keys()]", "[]"),
+            ("{ const r = await get('/terse'); return [r.status, r.statusText, await r.text()] }",
+             '[201,"","abc"]'),
             ("(await get('/cut')).text()", "!Incomplete response body"),
             ("{ const r = (await get('/cut')).body.getReader(); await r.read();"
              "  return [await r.read(), await r.closed.catch(String), await r.read()] }",
@@ -93,6 +96,18 @@ def test_responses_and_their_bodies(device):
         assert (many.line, many.body) == ("PUT /json HTTP/1.0", "é".encode())
         assert many.headers[-12:] == [(name, "1") for name in "abcdefghijk"] + [MARKER]
         assert [header for header in marked.headers if "fetch" in header[0]] == [MARKER]
+
+
+def test_the_device_shows_its_certificate_only_when_the_script_asks(device, tmp_path):
+    authority = Authority(tmp_path)
+    authority.install(device)
+    join_wifi(device)
+    tls = authority.server_context(client_ca=device_ca(device))
+    with HttpServer({"/": "welcome"}, tls=tls) as server:
+        check(device, [("get(true)", '"welcome"'), ("get(false)", "!...")], setup=f"""
+            const get = async useDeviceKey =>
+              (await fetch("{server.url}/", {{dispatcher: {{connect: {{useDeviceKey}}}}}})).text();""")
+    assert [request.client_name for request in server.requests] == ["Simulated KELMO Strip"]
 
 
 def test_no_request_gets_past_the_allow_list(device):

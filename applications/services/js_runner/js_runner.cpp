@@ -19,7 +19,7 @@ struct JsRunnerContextHandle {
     JsRunner* instance;
     JsRunnerExecutionHandle execution;
     vesk::CallQueue* calls = nullptr;
-    VeskApiLock ready;
+    VeskApiLock out_handle_lock;
     std::optional<vesk::Thread> thread;
 };
 
@@ -39,7 +39,7 @@ void serve(JsRunnerContextHandle& handle, JsRunnerApp& app) {
     handle.calls = &calls;
     handle.execution.app = &app;
     show_app(*handle.instance, &app);
-    handle.ready.unlock();
+    handle.out_handle_lock.unlock();
     app.loop().run();
     show_app(*handle.instance, nullptr);
 }
@@ -68,17 +68,17 @@ int32_t js_runner_srv(void*) {
 
 JsRunnerContextInitResult js_runner_context_alloc(JsRunner* instance, const char* app_id,
                                                   size_t heap_size,
-                                                  JsRunnerConsoleOutCallback console) {
+                                                  JsRunnerConsoleOutCallback console_write_cb) {
     if (!js_app_is_valid_id(app_id)) return {JsRunnerErrorInvalidAppId};
     if (instance->is_running.exchange(true)) return {JsRunnerErrorResource};
 
     auto* const handle = new JsRunnerContextHandle{instance};
     handle->thread.emplace(app_id, kStackSize, [=] {
-        serve(*handle,
-              *std::make_unique<JsRunnerApp>(instance->fatal_events, app_id, heap_size, console));
+        serve(*handle, *std::make_unique<JsRunnerApp>(instance->fatal_events, app_id, heap_size,
+                                                      console_write_cb));
     });
     handle->thread->start();
-    handle->ready.wait();
+    handle->out_handle_lock.wait();
     return {JsRunnerErrorNone, JsRunnerContextPtr{handle}};
 }
 
@@ -91,15 +91,16 @@ void js_runner_context_free(JsRunnerContextHandle* handle) {
 }
 
 JsRunnerRunResult js_runner_run(JsRunnerContextHandle* handle, const char* path,
-                                JsRunnerEventCallback on_event) {
+                                JsRunnerEventCallback event_callback) {
     VESK_LOG_I(TAG, "Running script: %s", path);
-    return start_run(*handle, [&](JsRunnerApp& app) { return app.run_file(path, on_event); });
+    return start_run(*handle, [&](JsRunnerApp& app) { return app.run_file(path, event_callback); });
 }
 
 JsRunnerRunResult js_runner_run_snippet(JsRunnerContextHandle* handle, const char* code,
-                                        bool print_result, JsRunnerEventCallback on_event) {
-    return start_run(
-        *handle, [&](JsRunnerApp& app) { return app.run_snippet(code, print_result, on_event); });
+                                        bool print_result, JsRunnerEventCallback event_callback) {
+    return start_run(*handle, [&](JsRunnerApp& app) {
+        return app.run_snippet(code, print_result, event_callback);
+    });
 }
 
 JsRunnerError js_runner_join(JsRunnerExecutionHandle* execution, VeskWait timeout) {

@@ -77,14 +77,14 @@ int32_t js_runner_srv(void* context);
 /// `app_id` names the script's localStorage. `heap_size` is in bytes; see `js::kHeapFactor`.
 JsRunnerContextInitResult js_runner_context_alloc(JsRunner* instance, const char* app_id,
                                                   size_t heap_size,
-                                                  JsRunnerConsoleOutCallback console);
+                                                  JsRunnerConsoleOutCallback console_write_cb);
 
 /// Runs a module. Returns when the file has been read; the rest is told by events.
 JsRunnerRunResult js_runner_run(JsRunnerContextHandle* handle, const char* path,
-                                JsRunnerEventCallback on_event);
+                                JsRunnerEventCallback event_callback);
 /// Runs a plain script. Returns when it has been parsed. Exceptions go to the console.
 JsRunnerRunResult js_runner_run_snippet(JsRunnerContextHandle* handle, const char* code,
-                                        bool print_result, JsRunnerEventCallback on_event);
+                                        bool print_result, JsRunnerEventCallback event_callback);
 
 /// Waits until the script has no timer, request or listener left. The handle is then spent, but
 /// after a Timeout it is still good.

@@ -53,30 +53,30 @@ JsRunnerApp::JsRunnerApp(const vesk::PubSub<JsRunnerFatal>& fatal_events, std::s
     engine_.limit_heap(heap_size);
 }
 
-JsRunnerError JsRunnerApp::run_file(const char* path, JsRunnerEventCallback on_event) {
+JsRunnerError JsRunnerApp::run_file(const char* path, JsRunnerEventCallback event_callback) {
     std::optional<js::String> source = read_source(path);
     if (!source) return JsRunnerErrorFilesystem;
     root_path_ = path_extract_dirname(path);
-    begin_run(std::move(on_event), [this, source = std::move(*source),
-                                    name = path_extract_filename(path, false)]() mutable {
+    begin_run(std::move(event_callback), [this, source = std::move(*source),
+                                          name = path_extract_filename(path, false)]() mutable {
         evaluate_module(std::move(source), name);
     });
     return JsRunnerErrorNone;
 }
 
 JsRunnerError JsRunnerApp::run_snippet(const char* code, bool print_result,
-                                       JsRunnerEventCallback on_event) {
+                                       JsRunnerEventCallback event_callback) {
     const js::Value script = engine_.compile_script(code);
     if (script.is_exception()) {
         print_exception();
         return JsRunnerErrorParseException;
     }
-    begin_run(std::move(on_event), [=, this] { evaluate_snippet(script, print_result); });
+    begin_run(std::move(event_callback), [=, this] { evaluate_snippet(script, print_result); });
     return JsRunnerErrorNone;
 }
 
-void JsRunnerApp::begin_run(JsRunnerEventCallback on_event, std::function<void()> evaluate) {
-    on_event_ = on_event ? std::move(on_event) : [](JsRunnerEvent) {};
+void JsRunnerApp::begin_run(JsRunnerEventCallback event_callback, std::function<void()> evaluate) {
+    event_callback_ = event_callback ? std::move(event_callback) : [](JsRunnerEvent) {};
     is_idle_.clear(kIdle);
     event_loop_.pend(std::move(evaluate));
 }
@@ -97,10 +97,10 @@ void JsRunnerApp::evaluate_module(js::String source, const std::string& name) {
         return finish(JsRunnerErrorParseException);
     }
 
-    on_event_({JsRunnerEventTypeScriptStarted});
+    event_callback_({JsRunnerEventTypeScriptStarted});
     top_level_ = engine_.run(loaded.module);
     if (top_level_.is_exception() || should_terminate_) {
-        log_exception(TAG, "Error running script");
+        js_log_exception(*this, TAG, "Error running script");
         should_terminate_ = true;
     }
     script_evaluation_done_ = true;
@@ -108,7 +108,7 @@ void JsRunnerApp::evaluate_module(js::String source, const std::string& name) {
 }
 
 void JsRunnerApp::evaluate_snippet(const js::Value& script, bool print_result) {
-    on_event_({JsRunnerEventTypeScriptStarted});
+    event_callback_({JsRunnerEventTypeScriptStarted});
     js::Value result = engine_.run(script);
     if (print_result && !result.is_exception()) result = result.to_string();
     if (result.is_exception()) {
@@ -133,7 +133,7 @@ void JsRunnerApp::run_jobs() {
         const std::optional<js::Value> outcome = engine_.run_job();
         if (!outcome) return;
         if (outcome->is_exception()) {
-            log_exception(TAG, "Exception when running jobs");
+            js_log_exception(*this, TAG, "Exception when running jobs");
             if (should_terminate_) VESK_LOG_E(TAG, "Must terminate");
         }
     }
@@ -148,6 +148,10 @@ void JsRunnerApp::after_callback() {
     } else {
         engine_.enforce_budget();
     }
+    stop_if_done();
+}
+
+void JsRunnerApp::stop_if_done() {
     const auto is_busy = [](const auto& binding) { return binding->is_busy(); };
     if (std::none_of(bindings_.begin(), bindings_.end(), is_busy)) finish(JsRunnerErrorNone);
 }
@@ -155,7 +159,7 @@ void JsRunnerApp::after_callback() {
 void JsRunnerApp::finish(JsRunnerError error) {
     script_evaluation_done_ = false;
     top_level_ = {};
-    std::exchange(on_event_, nullptr)({JsRunnerEventTypeScriptFinished, error});
+    std::exchange(event_callback_, nullptr)({JsRunnerEventTypeScriptFinished, error});
     is_idle_.set(kIdle);
 }
 
@@ -168,17 +172,17 @@ bool JsRunnerApp::wait_until_idle(VeskWait timeout) {
     return is_idle_.wait(kIdle, VeskFlagNoClear, timeout) != 0;
 }
 
-std::optional<std::string> JsRunnerApp::take_exception_text() {
+std::optional<std::string> js_get_exception_string(const JsRunnerApp& app) {
     const js::Value thrown = js::take_exception();
-    return should_terminate_ ? "aborted" : js::describe(thrown);
+    return app.should_stop() ? "aborted" : js::describe(thrown);
 }
 
-void JsRunnerApp::log_exception(const char* tag, const char* message) {
-    VESK_LOG_E(tag, "%s: %s", message, take_exception_text().value_or(kNoText).c_str());
+void js_log_exception(const JsRunnerApp& app, const char* tag, const char* message) {
+    VESK_LOG_E(tag, "%s: %s", message, js_get_exception_string(app).value_or(kNoText).c_str());
 }
 
 void JsRunnerApp::print_exception() {
-    print(JsRunnerConsoleSeverityError, take_exception_text().value_or(kNoText));
+    print(JsRunnerConsoleSeverityError, js_get_exception_string(*this).value_or(kNoText));
 }
 
 void JsRunnerApp::print(JsRunnerConsoleSeverity severity, std::string_view text,

@@ -27,8 +27,9 @@ public:
 
     // Both start a run on the loop's next turn, unless they answer an error.
 
-    JsRunnerError run_file(const char* path, JsRunnerEventCallback on_event);
-    JsRunnerError run_snippet(const char* code, bool print_result, JsRunnerEventCallback on_event);
+    JsRunnerError run_file(const char* path, JsRunnerEventCallback event_callback);
+    JsRunnerError run_snippet(const char* code, bool print_result,
+                              JsRunnerEventCallback event_callback);
 
     // Any thread may use these three.
 
@@ -39,9 +40,6 @@ public:
     /// The end of every call from the loop into the script: runs its promise jobs, and only then
     /// sees whether it has finished.
     void after_callback();
-    /// Takes the pending exception and gives its text.
-    std::optional<std::string> take_exception_text();
-    void log_exception(const char* tag, const char* message);
 
     void print(JsRunnerConsoleSeverity severity, std::string_view text,
                JsRunnerConsoleSeparator separator = JsRunnerConsoleSeparatorNewline) const;
@@ -57,12 +55,13 @@ private:
     int utc_offset_minutes(int64_t unix_seconds) override;
     void on_out_of_memory() override;
 
-    void begin_run(JsRunnerEventCallback on_event, std::function<void()> evaluate);
+    void begin_run(JsRunnerEventCallback event_callback, std::function<void()> evaluate);
     void evaluate_module(js::String source, const std::string& name);
     void evaluate_snippet(const js::Value& script, bool print_result);
     void print_exception();
     void check_top_level();
     void run_jobs();
+    void stop_if_done();
     void finish(JsRunnerError error);
 
     const vesk::PubSub<JsRunnerFatal>& fatal_events_;
@@ -76,7 +75,7 @@ private:
     vesk::EventLoop event_loop_;
     std::vector<std::unique_ptr<JsBinding>> bindings_;
 
-    JsRunnerEventCallback on_event_;
+    JsRunnerEventCallback event_callback_;
     /// From the end of a run's top-level code and first jobs until it finishes.
     bool script_evaluation_done_ = false;
     /// Where imports come from; only until then.
@@ -84,3 +83,9 @@ private:
     /// The promise of a module, which may fail after an `await`.
     js::Value top_level_;
 };
+
+// Both take the pending exception, which reads "aborted" while the app is being stopped.
+
+/// Nothing if it has no string form.
+std::optional<std::string> js_get_exception_string(const JsRunnerApp& app);
+void js_log_exception(const JsRunnerApp& app, const char* tag, const char* message);

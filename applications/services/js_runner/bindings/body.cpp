@@ -9,13 +9,13 @@ bool JsBody::is_wanted(bool is_reachable) const {
 void JsBody::append(std::string_view data) {
     chunks_.emplace_back(data);
     unread_size_ += data.size();
-    feed();
+    feed_data_sink();
 }
 
 void JsBody::end(const char* error) {
     if (std::exchange(has_ended_, true)) return;
     if (error) error_ = error;
-    feed();
+    feed_data_sink();
 }
 
 void JsBody::drop_data() {
@@ -23,12 +23,12 @@ void JsBody::drop_data() {
     unread_size_ = 0;
 }
 
-js::Value JsBody::collect(Converter convert) {
+js::Value JsBody::collect(BodyCollectedCallback on_body_collected) {
     const js::Value promise = outcome_.emplace().value();
     if (promise.is_exception()) return promise;
     consumer_ = Consumer::Collector;
-    convert_ = convert;
-    feed();
+    on_body_collected_ = on_body_collected;
+    feed_data_sink();
     return promise;
 }
 
@@ -43,7 +43,7 @@ js::Value JsBody::read() {
     const js::Promise promise;
     if (!promise.value().is_exception()) {
         reads_.push_back(promise);
-        feed();
+        feed_data_sink();
     }
     return promise.value();
 }
@@ -55,7 +55,7 @@ void JsBody::cancel() {
     consumer_ = Consumer::Done;
 }
 
-void JsBody::feed() {
+void JsBody::feed_data_sink() {
     if (consumer_ == Consumer::Collector && has_ended_) return finish_collecting();
     while (!reads_.empty() && !chunks_.empty()) {
         const js::Promise read = reads_.front();
@@ -77,7 +77,7 @@ void JsBody::finish_collecting() {
     drop_data();
     if (!error_.is_undefined()) return outcome.reject(error_);
 
-    const js::Value result = convert_(bytes);
+    const js::Value result = on_body_collected_(bytes);
     js::String{}.swap(bytes);
     if (result.is_exception()) return outcome.reject(js::take_exception());
     outcome.resolve(result);

@@ -21,6 +21,12 @@ size_t cost_of(const FetchRequest& request) {
     return kRequestCost + kCopiesOfText * text + (request.url.starts_with("http:") ? 0 : kTlsCost);
 }
 
+HttpResponse read_head(std::string_view head) {
+    if (const std::optional<HttpResponse> response = http_response_parse(head)) return *response;
+    VESK_LOG_E(kJsFetchTag, "Failed to parse response");
+    return {http_response_parse_status(head).value_or(0)};
+}
+
 /// One request, until its thread has ended.
 struct JsFetch {
     FetchRequest request;
@@ -35,20 +41,27 @@ struct JsFetch {
     }
 };
 
-class JsFetches : public JsBinding {
+/// The thread then ends, and reports that as usual.
+void js_fetch_abort(JsFetch& fetch) {
+    fetch_stop(fetch.client.get());
+}
+
+class JsRunnerAppFetch : public JsBinding {
 public:
-    explicit JsFetches(JsRunnerApp& app) : app_{app} {
+    explicit JsRunnerAppFetch(JsRunnerApp& app) : app_{app} {
         js_setup_request();
-        js::global().define("fetch", js::bound<&JsFetches::fetch>(this));
+        js::global().define("fetch", js::bound<&JsRunnerAppFetch::fetch>(this));
     }
 
     bool is_busy() const override { return !fetches_.empty(); }
 
     void abort() override {
-        for (JsFetch& fetch : fetches_) fetch_stop(fetch.client.get());
+        for (JsFetch& fetch : fetches_) js_fetch_abort(fetch);
     }
 
 private:
+    using EventHandler = void (JsRunnerAppFetch::*)(JsFetch& fetch, const std::string& data);
+
     js::Value fetch(const js::Call& call) {
         if (call.count() == 0) {
             return js::Promise::rejected("At least 1 argument required, but only 0 passed");
@@ -79,32 +92,32 @@ private:
         fetch.thread.emplace("Fetch", kStackSize, [this, &fetch] { transfer(fetch); }).start();
     }
 
-    /// On the request's thread, which stalls while the app's is behind.
+    /// On the request's thread.
     void transfer(JsFetch& fetch) {
-        const auto relay_to = [this,
-                               &fetch](void (JsFetches::*handler)(JsFetch&, const std::string&)) {
-            return [this, &fetch, handler](std::string_view data) {
-                event_queue_.post([this, &fetch, handler, copy = std::string{data}] {
-                    (this->*handler)(fetch, copy);
-                    app_.after_callback();
-                });
-            };
-        };
         Fetch* const client = fetch.client.get();
-        fetch_set_header_callback(client, relay_to(&JsFetches::on_head));
-        fetch_set_rx_data_callback(client, relay_to(&JsFetches::on_data));
-        fetch_set_error_callback(client, relay_to(&JsFetches::on_error));
+        fetch_set_header_callback(
+            client, [&](auto head) { relay(&JsRunnerAppFetch::on_head, fetch, head); });
+        fetch_set_rx_data_callback(
+            client, [&](auto data) { relay(&JsRunnerAppFetch::on_data, fetch, data); });
+        fetch_set_error_callback(
+            client, [&](auto text) { relay(&JsRunnerAppFetch::on_error, fetch, text); });
         const bool is_complete = fetch_run(client, &fetch.request) == FetchStatusOk;
-        relay_to (&JsFetches::on_exit)(is_complete ? "" : kClosed);
+        relay(&JsRunnerAppFetch::on_exit, fetch, is_complete ? "" : kClosed);
+    }
+
+    /// Has `handler` run on the app's thread, and stalls while that is behind.
+    void relay(EventHandler handler, JsFetch& fetch, std::string_view data) {
+        event_queue_.post([this, handler, &fetch, copy = std::string{data}] {
+            (this->*handler)(fetch, copy);
+            app_.after_callback();
+        });
     }
 
     void on_head(JsFetch& fetch, const std::string& head) {
         const std::optional<js::Promise> promise = std::exchange(fetch.promise, std::nullopt);
         if (!promise) return VESK_LOG_E(kJsFetchTag, "Unexpected headers");
 
-        const std::optional<HttpResponse> parsed = http_response_parse(head);
-        if (!parsed) VESK_LOG_E(kJsFetchTag, "Failed to parse response");
-        const HttpResponse response = parsed.value_or(HttpResponse{});
+        const HttpResponse response = read_head(head);
         HttpHeaders headers;
         if (!http_headers_parse(&headers, response.headers)) headers.clear();
 
@@ -120,7 +133,7 @@ private:
         if (app_.engine().has_room(fetch.body->unread_size() + 2 * data.size())) {
             return fetch.body->append(data);
         }
-        fetch_stop(fetch.client.get());
+        js_fetch_abort(fetch);
         fetch.body->drop_data();
         fetch.fail(kJsOutOfMemory);
     }
@@ -148,5 +161,5 @@ private:
 } // namespace
 
 std::unique_ptr<JsBinding> js_setup_fetch(JsRunnerApp& app) {
-    return std::make_unique<JsFetches>(app);
+    return std::make_unique<JsRunnerAppFetch>(app);
 }

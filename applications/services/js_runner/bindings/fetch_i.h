@@ -24,13 +24,14 @@ js::Value js_request_alloc(const js::Value& prototype, const js::Value& input,
 std::optional<std::string> js_request_read(const js::Value& request, size_t max_size,
                                            FetchRequest& out);
 
+/// Makes the result of a body method; may give the exception.
+using BodyCollectedCallback = js::Value (*)(const js::String& bytes);
+
 /// The body of a response on its way to its one consumer. Lives in the script's memory, for as long
 /// as its transfer runs or an object of the script's leads to it.
 class JsBody {
 public:
     using Ptr = std::shared_ptr<JsBody>;
-    /// Makes the result of a body method; may give the exception.
-    using Converter = js::Value (*)(const js::String& bytes);
 
     explicit JsBody(Fetch* client) : client_{client} {}
 
@@ -50,7 +51,7 @@ public:
     bool is_used() const { return consumer_ != Consumer::NotYet; }
     bool is_being_read() const { return is_used() && consumer_ != Consumer::Done; }
     /// These two begin the consumption, and give the promise for its end.
-    js::Value collect(Converter convert);
+    js::Value collect(BodyCollectedCallback on_body_collected);
     js::Value open_stream();
     js::Value read();
     void cancel();
@@ -58,7 +59,7 @@ public:
 private:
     enum class Consumer { NotYet, Collector, Stream, Done };
 
-    void feed();
+    void feed_data_sink();
     void finish_collecting();
     void close_stream(const js::Value& error);
 
@@ -69,7 +70,7 @@ private:
     js::Value error_; ///< A string, after a failure.
 
     Consumer consumer_ = Consumer::NotYet;
-    Converter convert_ = nullptr;
+    BodyCollectedCallback on_body_collected_ = nullptr;
     std::optional<js::Promise> outcome_;
     js::List<js::Promise> reads_;
 };

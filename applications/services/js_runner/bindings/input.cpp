@@ -31,10 +31,10 @@ js::Value to_object(const InputEvent& event) {
     }
 }
 
-class JsInput : public JsBinding {
+class JsRunnerAppInput : public JsBinding {
 public:
-    explicit JsInput(JsRunnerApp& app) : app_{app} {
-        js::global().define("listen", js::bound<&JsInput::listen>(this, 2));
+    explicit JsRunnerAppInput(JsRunnerApp& app) : app_{app} {
+        js::global().define("listen", js::bound<&JsRunnerAppInput::listen>(this, 2));
     }
 
     bool is_busy() const override { return !listen_handler_.is_undefined(); }
@@ -58,7 +58,7 @@ private:
             const GuiLock lock;
             gui_layer_add_input_callback(layer_, on_gui_input, this);
         }
-        return js::bound<&JsInput::remove>(this);
+        return js::bound<&JsRunnerAppInput::remove>(this);
     }
 
     js::Value remove(const js::Call&) {
@@ -68,7 +68,7 @@ private:
 
     static bool on_gui_input(const InputEvent* event, void* context) {
         if (!control_name(*event)) return false;
-        if (!static_cast<JsInput*>(context)->input_queue_.put(*event, 0)) {
+        if (!static_cast<JsRunnerAppInput*>(context)->input_queue_.put(*event, 0)) {
             VESK_LOG_W(TAG, "Input event dropped");
         }
         return true;
@@ -77,7 +77,7 @@ private:
     void deliver(const InputEvent& event) {
         if (!is_busy() || app_.should_stop()) return;
         if (listen_handler_.call({}, {to_object(event)}).is_exception()) {
-            app_.log_exception(TAG, "Exception");
+            js_log_exception(app_, TAG, "Exception");
         }
         app_.after_callback();
     }
@@ -93,5 +93,5 @@ private:
 } // namespace
 
 std::unique_ptr<JsBinding> js_setup_input_methods(JsRunnerApp& app) {
-    return std::make_unique<JsInput>(app);
+    return std::make_unique<JsRunnerAppInput>(app);
 }

@@ -18,8 +18,17 @@ constexpr uint64_t kMaxFileSize = 2 * kQuota;
 
 /// At least what a key or a value takes in the file, and a share for its place in memory.
 size_t cost_of(std::string_view text) {
-    const auto is_escaped = [](unsigned char c) { return c < ' '; };
-    return 32 + text.size() + 5 * std::count_if(text.begin(), text.end(), is_escaped);
+    size_t cost = 32;
+    for (const unsigned char c : text) cost += c < ' ' ? 6 : c == '"' || c == '\\' ? 2 : 1;
+    return cost;
+}
+
+/// Nothing if it is no number or out of range. The conversion's exception is dropped.
+std::optional<int> js_value_to_integer(const js::Value& value) {
+    const std::optional<double> number = value.to_number();
+    if (!number) js::take_exception();
+    if (!number || !(*number > INT32_MIN && *number < INT32_MAX)) return std::nullopt;
+    return static_cast<int>(*number);
 }
 
 class LocalStorage : public JsBinding {
@@ -53,10 +62,9 @@ private:
     js::Value length(const js::Call&) { return static_cast<double>(dict_.size()); }
 
     js::Value key(const js::Call& call) {
-        const std::optional<double> index = call[0].to_number();
-        if (!index) js::take_exception();
-        if (!index || !(*index > -1 && *index < dict_.size())) return nullptr;
-        return std::string_view{std::next(dict_.begin(), static_cast<int>(*index))->first};
+        const int index = js_value_to_integer(call[0]).value_or(-1);
+        if (index < 0 || static_cast<size_t>(index) >= dict_.size()) return nullptr;
+        return std::string_view{std::next(dict_.begin(), index)->first};
     }
 
     js::Value get_item(const js::Call& call) {
@@ -136,7 +144,7 @@ private:
 
     bool save() {
         const auto fail = [](const char* what, const char* path) {
-            VESK_LOG_E(TAG, "Failed to %s: \"%s\".", what, path);
+            VESK_LOG_E(TAG, "%s: \"%s\".", what, path);
             return false;
         };
         Json data = Json::object();
@@ -147,11 +155,12 @@ private:
                                      .print_formatted();
 
         if (!storage_simply_mkpath(storage_.get(), kJsAppDataFolder)) {
-            return fail("make path", kJsAppDataFolder);
+            return fail("Failed to make path", kJsAppDataFolder);
         }
         ScopedFile file{storage_.get(), filename_.c_str(), FSAM_WRITE, FSOM_CREATE_ALWAYS};
-        if (!file) return fail("open file for writing", filename_.c_str());
-        return (file.write(text) && file.close()) || fail("write file", filename_.c_str());
+        if (!file) return fail("Failed to open file for writing", filename_.c_str());
+        return (file.write(text) && file.close()) ||
+               fail("Failed to write file", filename_.c_str());
     }
 
     const vesk::Record<Storage> storage_{RECORD_STORAGE};

@@ -13,6 +13,7 @@ namespace {
 constexpr char kMarkerName[] = "X-kelmostrip-fetch";
 constexpr char kMarkerValue[] = "js";
 
+constexpr const char* kProperties[]{"url", "method", "headers", "body", "dispatcher"};
 constexpr std::string_view kMethods[]{"GET",  "POST",    "PUT",     "PATCH", "DELETE",
                                       "HEAD", "OPTIONS", "CONNECT", "TRACE"};
 constexpr char kUrlCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
@@ -24,16 +25,28 @@ constexpr uint16_t kShellPort = 23;
 struct RequestNative {};
 
 /// False on an exception.
-bool copy_properties(const js::Value& from, const js::Value& to) {
-    for (const char* name : {"url", "method", "headers", "body", "dispatcher"}) {
-        const js::Value is_present = from.has(name);
-        if (is_present.is_exception()) return false;
-        if (!is_present.is_truthy()) continue;
-        const js::Value value = from.get(name);
-        if (value.is_exception()) return false;
-        to.define(name, value);
-    }
+bool js_copy_property(const js::Value& from, const js::Value& to, const char* name) {
+    const js::Value is_present = from.has(name);
+    if (is_present.is_exception()) return false;
+    if (!is_present.is_truthy()) return true;
+    const js::Value value = from.get(name);
+    if (value.is_exception()) return false;
+    to.define(name, value);
     return true;
+}
+
+bool copy_properties(const js::Value& from, const js::Value& to) {
+    return std::all_of(std::begin(kProperties), std::end(kProperties),
+                       [&](const char* name) { return js_copy_property(from, to, name); });
+}
+
+/// Undefined as soon as a link is missing; may give the exception.
+js::Value js_object_get_nested_property(js::Value value, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (value.is_exception()) break;
+        value = value.is_object() ? value.get(name) : js::Value{};
+    }
+    return value;
 }
 
 bool contains_ignoring_case(std::string_view text, std::string_view part) {
@@ -109,11 +122,9 @@ private:
     }
 
     bool read_dispatcher() {
-        js::Value value = request_;
-        for (const char* name : {"dispatcher", "connect", "useDeviceKey"}) {
-            value = value.is_object() ? value.get(name) : js::Value{};
-            if (value.is_exception()) return refuse_with_exception();
-        }
+        const js::Value value =
+            js_object_get_nested_property(request_, {"dispatcher", "connect", "useDeviceKey"});
+        if (value.is_exception()) return refuse_with_exception();
         if (value.is_truthy()) out_.tls_config.client_cert_info.type = TlsClientCertTypeDevice;
         return true;
     }
@@ -145,9 +156,12 @@ private:
             return refuse("Invalid header");
         }
         if (contains_ignoring_case(name, kMarkerName)) {
-            VESK_LOG_W(kJsFetchTag, "%s header %s", kMarkerName,
-                       has_marker_ ? "duplication" : "override");
-            if (!has_marker_) add_marker();
+            if (has_marker_) {
+                VESK_LOG_W(kJsFetchTag, "%s header duplication", kMarkerName);
+            } else {
+                VESK_LOG_W(kJsFetchTag, "%s header override", kMarkerName);
+                add_marker();
+            }
             return true;
         }
         if (!make_room(name.size() + (*value).size())) return false;

@@ -26,7 +26,7 @@ js::Value to_unsupported_type(const js::String&) {
 struct ResponseNative {
     JsBody::Ptr body;
 
-    template <JsBody::Converter Convert>
+    template <BodyCollectedCallback Convert>
     js::Value collect(const js::Call&) {
         if (body->is_used()) return js::Promise::rejected("Body is already in use");
         return body->collect(Convert);
@@ -35,7 +35,7 @@ struct ResponseNative {
     js::Value body_used(const js::Call&) { return body->is_used(); }
 };
 
-template <JsBody::Converter Convert>
+template <BodyCollectedCallback Convert>
 js::Value body_method() {
     return js::method<&ResponseNative::collect<Convert>>();
 }

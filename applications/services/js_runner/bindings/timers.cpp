@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -20,19 +21,23 @@ uint32_t to_delay(const js::Value& argument) {
 }
 
 /// All timers share one of the loop's, so that their number costs the script and not the system.
-class JsTimers : public JsBinding {
+class JsRunnerAppInterval : public JsBinding {
 public:
-    explicit JsTimers(JsRunnerApp& app) : app_{app} {
-        const js::Value clear = js::bound<&JsTimers::clear>(this);
+    explicit JsRunnerAppInterval(JsRunnerApp& app) : app_{app} {
+        const js::Value clear = js::bound<&JsRunnerAppInterval::clear>(this);
         js::global()
-            .define("setTimeout", js::bound<&JsTimers::set<true>>(this))
-            .define("setInterval", js::bound<&JsTimers::set<false>>(this))
+            .define("setTimeout", js::bound<&JsRunnerAppInterval::set<true>>(this))
+            .define("setInterval", js::bound<&JsRunnerAppInterval::set<false>>(this))
             .define("clearTimeout", clear)
             .define("clearInterval", clear);
     }
 
     bool is_busy() const override { return !intervals_.empty(); }
-    void abort() override { intervals_.clear(); }
+
+    void abort() override {
+        intervals_.clear();
+        schedule_.clear();
+    }
 
 private:
     struct IntervalContext {
@@ -42,6 +47,8 @@ private:
         js::Value callback;
     };
     using Entry = std::pair<const uint32_t, IntervalContext>;
+    /// The time and the id: of those that are due together, the one that was set first goes first.
+    using Appointment = std::pair<uint64_t, uint32_t>;
 
     template <bool Once>
     js::Value set(const js::Call& call) {
@@ -49,6 +56,7 @@ private:
         const uint32_t delay = to_delay(call[1]);
         const uint64_t due = now() + delay;
         intervals_.insert({last_id_, {Once, delay, due, call[0]}});
+        schedule_.insert({due, last_id_});
         if (due < wake_time_) wake_at(due);
         return static_cast<double>(last_id_++);
     }
@@ -58,8 +66,16 @@ private:
         const double number = call[0].as_number().value_or(-1);
         if (!(number >= 0 && number <= UINT32_MAX)) return {};
         const auto id = static_cast<uint32_t>(number);
-        if (!intervals_.erase(id)) VESK_LOG_E(TAG, "Interval with ID %" PRIu32 " is not found", id);
+        if (!remove(id)) VESK_LOG_E(TAG, "Interval with ID %" PRIu32 " is not found", id);
         return {};
+    }
+
+    bool remove(uint32_t id) {
+        const auto found = intervals_.find(id);
+        if (found == intervals_.end()) return false;
+        schedule_.erase({found->second.due, id});
+        intervals_.erase(found);
+        return true;
     }
 
     uint64_t now() { return clock_ += vesk_get_tick() - static_cast<uint32_t>(clock_); }
@@ -71,35 +87,30 @@ private:
         timer_.start(static_cast<uint32_t>(wake_time_ - from));
     }
 
-    /// Of those that are due together, the one that was set first.
-    Entry* earliest() {
-        const auto found =
-            std::min_element(intervals_.begin(), intervals_.end(),
-                             [](auto& a, auto& b) { return a.second.due < b.second.due; });
-        return found == intervals_.end() ? nullptr : &*found;
-    }
-
     void on_wake() {
         wake_time_ = UINT64_MAX;
         const uint64_t woken = now();
-        Entry* next = earliest();
-        for (; next && next->second.due <= woken; next = earliest()) fire(*next, woken);
-        if (next) wake_at(next->second.due);
+        while (!schedule_.empty()) {
+            const auto [due, id] = *schedule_.begin();
+            if (due > woken) return wake_at(due);
+            fire(id, woken);
+        }
     }
 
-    void fire(Entry& entry, uint64_t woken) {
-        const uint32_t id = entry.first;
-        IntervalContext& timer = entry.second;
+    void fire(uint32_t id, uint64_t woken) {
+        IntervalContext& timer = intervals_.find(id)->second;
         const bool once = timer.once;
+        schedule_.erase({timer.due, id});
         timer.due += ((woken - timer.due) / timer.delay + 1) * timer.delay; // Late ones skip.
+        schedule_.insert({timer.due, id});
 
         if (!app_.should_stop() && timer.callback.call({}).is_exception()) print_uncaught();
-        if (once) intervals_.erase(id);
+        if (once) remove(id);
         app_.after_callback();
     }
 
     void print_uncaught() {
-        const std::optional<std::string> text = app_.take_exception_text();
+        const std::optional<std::string> text = js_get_exception_string(app_);
         if (!text) return app_.print(JsRunnerConsoleSeverityError, "Uncaught exception");
         app_.print(JsRunnerConsoleSeverityError, "Uncaught:", JsRunnerConsoleSeparatorSpace);
         app_.print(JsRunnerConsoleSeverityError, *text);
@@ -107,6 +118,7 @@ private:
 
     JsRunnerApp& app_;
     std::map<uint32_t, IntervalContext, std::less<>, js::Allocator<Entry>> intervals_;
+    std::set<Appointment, std::less<Appointment>, js::Allocator<Appointment>> schedule_;
     uint32_t last_id_ = 0;
     uint64_t clock_ = 0; ///< The tick, with its wraps counted.
     uint64_t wake_time_ = UINT64_MAX;
@@ -116,5 +128,5 @@ private:
 } // namespace
 
 std::unique_ptr<JsBinding> js_setup_interval_methods(JsRunnerApp& app) {
-    return std::make_unique<JsTimers>(app);
+    return std::make_unique<JsRunnerAppInterval>(app);
 }
