@@ -8,6 +8,7 @@ import threading
 
 import pytest
 
+from ble_central import connect_central
 from card_images import make_card
 from device import BUILD, ROOT
 from owner import Owner
@@ -377,6 +378,8 @@ def test_after_a_factory_reset_the_device_is_as_new(device):
     name = device.api("GET", "name").json
     device.pass_welcome()
     controller = Controller(device).commission()
+    connect_central(device)
+    device.api("POST", "ble/disable")
     device.api("POST", "name", {"name": "Mine"})
     device.write(OWN_FILE, "mine")
     device.shell("storage remove /ext/apps_assets/shared/fonts/kelmo_regular_5.font")
@@ -390,7 +393,8 @@ def test_after_a_factory_reset_the_device_is_as_new(device):
     assert device.read(OWN_FILE) == b"mine"
 
     report = factory_reset(device)
-    assert "BLE pairing reset failed" in report, "the radio is off"
+    assert "BLE pairing reset done" in report
+    assert not device.state()["ble"]["paired"], "although the radio was off"
     assert len(assets) > 100 and files_on(device, "/ext/apps_assets") == assets
     assert not exists(device, OWN_FILE)
     assert device.api("GET", "name").json == name
@@ -400,7 +404,9 @@ def test_after_a_factory_reset_the_device_is_as_new(device):
 
 
 def test_a_reset_for_shipping_switches_off_when_the_cable_goes(device):
-    factory_reset(device, "--shipping-mode")
+    device.wait_until(lambda: device.api("POST", "ble/enable", expect=None).status == 200)
+    device.set(ble="failing")
+    assert "BLE pairing reset failed" in factory_reset(device, "--shipping-mode")
     device.set(usb=0)
     device.wait_until(lambda: device.state()["cpu"] == "off", step_ms=200)
 

@@ -11,10 +11,21 @@ namespace {
 
 constexpr char kRecoveryManifest[] = "/bkp/recovery/update.json";
 
+/// The co-processor tells of its bond, and drops it, only while the radio is on.
+bool forget_bond(Ble* ble) {
+    BleState state;
+    if (ble_get_last_status(ble) == BleServiceStatusReady && !ble_start(ble)) return false;
+    const bool is_forgotten = ble_get_state(ble, &state) &&
+                              (state.status == BleServiceStatusAdvertising || ble_forget(ble));
+    // Left on, it would accept a new pairing before the restart.
+    ble_stop(ble);
+    return is_forgotten;
+}
+
 void reset_ble() {
     puts("Resetting BLE pairing...\r");
     if (const vesk::Record<Ble> ble{"ble", 0}) {
-        puts(ble_forget(ble.get()) ? "BLE pairing reset done\r" : "BLE pairing reset failed\r");
+        puts(forget_bond(ble.get()) ? "BLE pairing reset done\r" : "BLE pairing reset failed\r");
     } else {
         puts("BLE not ready, skipping\r");
     }
