@@ -149,6 +149,17 @@ def test_a_small_volume_that_never_mounted_is_formatted_as_fat(device_with_card)
     assert device.shell("storage info /ext").startswith("Label: KORVEL SD\nType: FAT16\n")
     use_volume(device, "/ext")
 
+    # FAT knows an entry by its short alias too.
+    device.write("/ext/long_folder/long_name.bin", b"kept")
+    for command, output in {
+        "rename /ext/long_f~1/LONG_N~1.BIN /ext/long_folder/long_name.bin": "",
+        "rename /ext/long_folder/long_name.bin /ext/long_folder/long_n~1.bin": "",
+        "rename /ext/long_folder /ext/LONG_F~1/inside": "Storage error: invalid name/path",
+        "copy /ext/LONG_F~1/LONG_N~1.BIN /ext/no~alias": "",
+    }.items():
+        assert device.shell(f"storage {command}") == output, command
+        assert device.read("/ext/long_folder/long_name.bin") == b"kept", command
+
 
 @pytest.mark.parametrize("kind, size_mib", [("emmc", 4096), ("emmc", 512), ("sd", 4096), ("sd", 512)])
 def test_volumes_made_by_linux_work_on_every_kind_of_card(device_with_card, kind, size_mib):
@@ -188,7 +199,7 @@ def test_a_full_volume_and_a_failing_transfer_print_errors(device_with_card):
     free_kib = int(re.search(r"(\d+)KiB free", device.shell("storage stat /ext"))[1])
     device.write("/ext/ballast", piece * free_kib)
     with pytest.raises(OSError, match="access denied"):
-        device.write("/ext/b", piece)
+        device.write("/ext/b", piece + b"storage remove /ext/a\r" * 100)
 
     with device.open_shell() as shell:
         shell.start("storage read_chunks /ext/ballast 4096")

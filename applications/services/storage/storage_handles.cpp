@@ -63,7 +63,7 @@ template <class Object>
 Object* add_entry(File& file, const StorageLocation& location, uint8_t access_mode) {
     StorageFile& entry = location.volume->files.emplace_front();
     entry.file_id = file.file_id = ++file.storage->last_file_id;
-    entry.path = storage_path_normalize(location.path);
+    entry.path = storage_normal_form(location);
     entry.access_mode = access_mode;
     entry.opener = file.opener;
     return &entry.file_data.emplace<Object>();

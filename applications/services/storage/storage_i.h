@@ -28,7 +28,7 @@ struct File {
 struct StorageFile {
     uint32_t file_id = 0;
     std::variant<FIL, DIR> file_data;
-    std::string path;        ///< Normalised.
+    std::string path;        ///< In its normal form.
     uint8_t access_mode = 0; ///< 0 for a folder.
     VeskThreadId opener = nullptr;
 };
@@ -94,6 +94,10 @@ struct StorageLocation {
 };
 
 StorageLocation storage_get_data(Storage& storage, std::string_view path);
+
+/// What all the paths to one entry have in common: `storage_path_normalize`, with long names in
+/// place of FAT's short aliases. The location must have a volume.
+std::string storage_normal_form(const StorageLocation& location);
 
 /// Whether an open handle stands in the way; only readers of a file go together. With an
 /// `opener`, only that thread's handles count.

@@ -26,6 +26,20 @@ const char* cstr_storage_path(Storage& storage, const StorageData& volume, std::
     return storage.path_storage.c_str();
 }
 
+/// The name of the folder's entry that has this short alias, or `name` itself if there is none.
+std::string long_name(const std::string& drive_folder, std::string_view name) {
+    DIR dir;
+    if (f_opendir(&dir, drive_folder.c_str()) != FR_OK) return std::string{name};
+    const std::string alias = storage_path_normalize(name);
+    FILINFO entry;
+    bool is_found = false;
+    while (!is_found && f_readdir(&dir, &entry) == FR_OK && entry.fname[0] != '\0') {
+        is_found = storage_path_normalize(entry.altname) == alias;
+    }
+    f_closedir(&dir);
+    return std::string{is_found ? entry.fname : name};
+}
+
 } // namespace
 
 void storage_process_alias(Storage& storage, std::string& path, VeskThreadId thread_id,
@@ -49,9 +63,24 @@ StorageLocation storage_get_data(Storage& storage, std::string_view path) {
             cstr_storage_path(storage, volume, path)};
 }
 
+std::string storage_normal_form(const StorageLocation& location) {
+    // An alias looks like LONGNA~1.TXT, and exFAT has none.
+    const SDData& volume = location.volume->data;
+    if (volume.fs.fs_type == FS_EXFAT || location.path.find('~') == std::string_view::npos) {
+        return storage_path_normalize(location.path);
+    }
+    std::string_view rest = location.path;
+    const std::string root{storage_path_take_name(rest)};
+    std::string below_root;
+    for (std::string_view name; !(name = storage_path_take_name(rest)).empty();) {
+        below_root += '/' + long_name(volume.path + below_root, name);
+    }
+    return storage_path_normalize(root + below_root);
+}
+
 bool storage_path_already_open(const StorageLocation& location, uint8_t access_mode,
                                VeskThreadId opener) {
-    const std::string path = storage_path_normalize(location.path);
+    const std::string path = storage_normal_form(location);
     const auto& files = location.volume->files;
     return std::any_of(files.begin(), files.end(), [&](const StorageFile& entry) {
         return entry.path == path && (!opener || entry.opener == opener) &&

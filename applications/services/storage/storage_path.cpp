@@ -10,14 +10,6 @@ namespace {
 
 constexpr std::string_view kSeparators = "/\\";
 
-/// Takes the next name off `path`; empty when none is left.
-std::string_view take_name(std::string_view& path) {
-    path.remove_prefix(std::min(path.find_first_not_of(kSeparators), path.size()));
-    const std::string_view name = path.substr(0, path.find_first_of(kSeparators));
-    path.remove_prefix(name.size());
-    return name;
-}
-
 /// Takes the next UTF-8 sequence off `text`. FatFs refuses malformed ones, so any value will do.
 uint32_t take_character(std::string_view& text) {
     const auto lead = static_cast<uint8_t>(text.front());
@@ -49,13 +41,20 @@ StorageType storage_get_type_by_path(std::string_view path) {
     return volume == "/ext" ? ST_EXT : volume == "/bkp" ? ST_BKP : ST_MAX;
 }
 
+std::string_view storage_path_take_name(std::string_view& path) {
+    path.remove_prefix(std::min(path.find_first_not_of(kSeparators), path.size()));
+    const std::string_view name = path.substr(0, path.find_first_of(kSeparators));
+    path.remove_prefix(name.size());
+    return name;
+}
+
 std::string storage_path_normalize(std::string_view path) {
     const auto ends_path = [](char byte) { return static_cast<uint8_t>(byte) < ' '; };
     path = {path.begin(), std::find_if(path.begin(), path.end(), ends_path)};
 
     std::string normal;
     normal.reserve(path.size() + 1);
-    for (auto name = take_name(path); !name.empty(); name = take_name(path)) {
+    for (auto name = storage_path_take_name(path); !name.empty(); name = storage_path_take_name(path)) {
         name = name.substr(0, name.find_last_not_of(". ") + 1);
         while (!name.empty()) {
             append_character(normal, ff_wtoupper(take_character(name)));
@@ -66,7 +65,7 @@ std::string storage_path_normalize(std::string_view path) {
 }
 
 bool storage_path_names_fit(std::string_view path) {
-    for (auto name = take_name(path); !name.empty(); name = take_name(path)) {
+    for (auto name = storage_path_take_name(path); !name.empty(); name = storage_path_take_name(path)) {
         if (name.size() >= STORAGE_NAME_BUFFER_SIZE) {
             return false;
         }

@@ -13,9 +13,11 @@ constexpr size_t STORAGE_VOLUME_NAME_LENGTH = 4;
 /// The volume that the path lies on; ST_MAX for none.
 StorageType storage_get_type_by_path(std::string_view path);
 
-/// The one form of all the spellings under which FatFs finds the same entry: upper case, with a
-/// single '/' after every name. So one path lies inside another when its form starts with that
-/// one's.
+/// Takes the next name off `path`; empty when none is left.
+std::string_view storage_path_take_name(std::string_view& path);
+
+/// The one form of all the spellings that FatFs takes for the same names: upper case, with a single
+/// '/' after every name. So one path lies inside another when its form starts with that one's.
 std::string storage_path_normalize(std::string_view path);
 
 /// FatFs counts the length of a name in UTF-16 units, so it would create names that are too long

@@ -16,7 +16,7 @@ FS_Error remove_entry(Location location) {
 /// Nothing for a path that is not on a mounted volume.
 std::optional<std::string> normal_form(Storage* storage, const char* path) {
     return storage_path_request(storage, path, AppFolder::AsItIs, [](Location location) {
-        return location.error == FSE_OK ? std::optional{storage_path_normalize(location.path)}
+        return location.error == FSE_OK ? std::optional{storage_normal_form(location)}
                                         : std::nullopt;
     });
 }
@@ -69,10 +69,10 @@ FS_Error storage_common_replace(Storage* storage, const char* path, const char* 
         const std::string from_drive_path = from.drive_path;
         std::string target_path = target;
         storage_process_alias(*storage, target_path, caller, AppFolder::AsItIs);
-        if (storage_path_normalize(from.path) == storage_path_normalize(target_path)) return FSE_OK;
 
         Location to = storage_get_data(*storage, target_path);
         if (to.volume != from.volume) return FSE_INVALID_NAME;
+        if (storage_normal_form(from) == storage_normal_form(to)) return FSE_OK;
         if (const FS_Error error = remove_entry(to)) return error;
         return storage_ext_parse_error(f_rename(from_drive_path.c_str(), to.drive_path));
     });

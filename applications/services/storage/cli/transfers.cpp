@@ -77,7 +77,8 @@ void receive_raw_bytes(PipeSide* pipe, ScopedFile& file, size_t size) {
     while (size > 0) {
         const size_t piece = std::min(size, buffer.size());
         if (pipe_receive(pipe, buffer.data(), piece) != piece) return;
-        if (!file.write(buffer.data(), piece)) return;
+        // The host sends on after a failed write, and the shell would run the rest as commands.
+        if (file.error() == FSE_OK) file.write(buffer.data(), piece);
         size -= piece;
     }
 }
