@@ -73,39 +73,33 @@ FlexBox* add_back_box(Widget* window, int32_t spacing) {
 
 } // namespace
 
-UpdateUiScene::UpdateUiScene(Gui* gui, const UpdateUiView& view)
-    : front_scene_window_{add_window(gui, GuiDisplayIdFront)}, back_scene_window_{add_window(
-                                                                   gui, GuiDisplayIdBack)} {
-    switch (*view.scene) {
-    case UpdateUiSceneIdxDownload:
-        build_download_front();
-        build_download_back();
-        break;
-    case UpdateUiSceneIdxPrepare: build_prepare(); break;
-    case UpdateUiSceneIdxFailure: build_failure(view.failure); break;
-    }
+UpdateUiDownloadScene::UpdateUiDownloadScene(Widget* front_window, Widget* back_window) {
+    build_front(front_window);
+    build_back(back_window);
 }
 
-void UpdateUiScene::set_percent(uint8_t percent) {
-    if (!progress_bars_.front() || std::exchange(percent_, percent) == percent) return;
-    for (Label* label : percent_labels_) label_set_text_fmt(label, "%hhu%%", percent);
-    for (ProgressBar* bar : progress_bars_) progress_bar_set_value(bar, percent);
+void UpdateUiDownloadScene::set_percent(uint8_t percent) {
+    if (std::exchange(percent_, percent) == percent) return;
+    label_set_text_fmt(front_percent_label_, "%hhu%%", percent);
+    label_set_text_fmt(back_percent_label_, "%hhu%%", percent);
+    progress_bar_set_value(front_progress_bar_, percent);
+    progress_bar_set_value(back_progress_bar_, percent);
 }
 
-void UpdateUiScene::build_download_front() {
-    FlexLayout* const layout = flex_layout_alloc(front_scene_window_.get(), FlexLayoutTypeColumn);
+void UpdateUiDownloadScene::build_front(Widget* window) {
+    FlexLayout* const layout = flex_layout_alloc(window, FlexLayoutTypeColumn);
     flex_layout_set_spacing(layout, 1);
 
     FlexLayout* const row = flex_layout_alloc(layout, FlexLayoutTypeRow);
     widget_set_height(row, 9);
     flex_layout_set_child_widget_grow(row, add_label(row, "Downloading", kFrontFont), 1);
-    percent_labels_[GuiDisplayIdFront] = add_label(row, "0%", kFrontFont);
+    front_percent_label_ = add_label(row, "0%", kFrontFont);
 
-    progress_bars_[GuiDisplayIdFront] = add_bar(layout, 4);
+    front_progress_bar_ = add_bar(layout, 4);
 }
 
-void UpdateUiScene::build_download_back() {
-    FlexLayout* const layout = flex_layout_alloc(back_scene_window_.get(), FlexLayoutTypeColumn);
+void UpdateUiDownloadScene::build_back(Widget* window) {
+    FlexLayout* const layout = flex_layout_alloc(window, FlexLayoutTypeColumn);
     flex_layout_set_align(layout, FlexLayoutAlignEnd, FlexLayoutAlignStart, FlexLayoutAlignCenter);
     widget_set_padding(layout, 2, 2, 0, 0);
 
@@ -118,12 +112,12 @@ void UpdateUiScene::build_download_back() {
         add_image(title, "/ext/apps_assets/update_ui/images/download_back_12x12.image");
     widget_set_padding(icon, 0, 0, 0, 1);
     add_label(title, "Downloading", kBackFont);
-    Label* const percent = percent_labels_[GuiDisplayIdBack] = add_label(title, "0%", kBackFont);
-    widget_set_ignore_layout(percent, true);
-    widget_set_align(percent, AlignRightMid);
+    back_percent_label_ = add_label(title, "0%", kBackFont);
+    widget_set_ignore_layout(back_percent_label_, true);
+    widget_set_align(back_percent_label_, AlignRightMid);
 
-    progress_bars_[GuiDisplayIdBack] = add_bar(layout, 6);
-    widget_set_margin(progress_bars_[GuiDisplayIdBack], 0, 0, 0, 14);
+    back_progress_bar_ = add_bar(layout, 6);
+    widget_set_margin(back_progress_bar_, 0, 0, 0, 14);
 
     FlexLayout* const hint = flex_layout_alloc(layout, FlexLayoutTypeRow);
     flex_layout_set_align(hint, FlexLayoutAlignCenter, FlexLayoutAlignCenter,
@@ -133,6 +127,22 @@ void UpdateUiScene::build_download_back() {
     widget_set_padding(hint, 0, 0, 0, 8);
     add_grey_label(hint, "To cancel update press");
     add_image(hint, "/ext/apps_assets/update_ui/images/arrow_back_11x11.image");
+}
+
+UpdateUiScene::UpdateUiScene(Gui* gui, const UpdateUiView& view)
+    : front_scene_window_{add_window(gui, GuiDisplayIdFront)}, back_scene_window_{add_window(
+                                                                   gui, GuiDisplayIdBack)} {
+    switch (*view.scene) {
+    case UpdateUiSceneIdxDownload:
+        download_.emplace(front_scene_window_.get(), back_scene_window_.get());
+        break;
+    case UpdateUiSceneIdxPrepare: build_prepare(); break;
+    case UpdateUiSceneIdxFailure: build_failure(view.failure); break;
+    }
+}
+
+void UpdateUiScene::set_percent(uint8_t percent) {
+    if (download_) download_->set_percent(percent);
 }
 
 void UpdateUiScene::build_prepare() {

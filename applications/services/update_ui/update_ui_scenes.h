@@ -6,7 +6,23 @@
 #include "applications/services/gui/modules/widget_ptr.h"
 #include "applications/services/update_ui/update_ui_model.h"
 
-#include <array>
+/// The widgets of the download screen that change. They belong to the two windows.
+class UpdateUiDownloadScene {
+public:
+    UpdateUiDownloadScene(Widget* front_window, Widget* back_window);
+
+    void set_percent(uint8_t percent);
+
+private:
+    void build_front(Widget* window);
+    void build_back(Widget* window);
+
+    Label* front_percent_label_ = nullptr;
+    ProgressBar* front_progress_bar_ = nullptr;
+    Label* back_percent_label_ = nullptr;
+    ProgressBar* back_progress_bar_ = nullptr;
+    std::optional<uint8_t> percent_;
+};
 
 /// One screen, in opaque windows on the System layer of both displays.
 class UpdateUiScene {
@@ -18,14 +34,10 @@ public:
     void set_percent(uint8_t percent);
 
 private:
-    void build_download_front();
-    void build_download_back();
     void build_prepare();
     void build_failure(UpdaterStatus status);
 
     WidgetPtr<> front_scene_window_;
     WidgetPtr<> back_scene_window_;
-    std::array<Label*, GuiDisplayIdMax> percent_labels_{};
-    std::array<ProgressBar*, GuiDisplayIdMax> progress_bars_{};
-    std::optional<uint8_t> percent_;
+    std::optional<UpdateUiDownloadScene> download_;
 };

@@ -9,6 +9,11 @@
 
 constexpr char TAG[] = "Updater";
 
+// The work of the two calls that need no session, on the updater thread.
+
+UpdaterStatus updater_internal_do_check_for_update(Updater* updater);
+bool updater_do_set_settings(Updater* updater, const UpdaterSettings& changed);
+
 struct Updater {
     /// Bits of `download_events`.
     static constexpr uint32_t kDownloadDone = 1;
@@ -18,10 +23,8 @@ struct Updater {
 
     // Scheduling, in updater_schedule.cpp; all on the updater thread.
     void start_timers();
-    UpdaterStatus check_for_update();
     void finish_check(UpdaterCheckerInfo info);
     void autoupdate_timer_callback();
-    bool set_settings(const UpdaterSettings& changed);
 
     vesk::Record<Storage> storage{RECORD_STORAGE};
     vesk::Record<Power> power{"power"};
@@ -39,7 +42,7 @@ struct Updater {
     UpdateChecker* const update_checker = update_checker_alloc();
     vesk::State<UpdaterCheckState> check_state;
     vesk::LoopTimer check_timer{event_loop, VeskEventLoopTimerTypeOnce,
-                                [this] { check_for_update(); }};
+                                [this] { updater_internal_do_check_for_update(this); }};
     bool was_check_refused = false; ///< Somebody has asked for a check during the running one.
     vesk::Mutex check_info_mutex;
     UpdateCheckInfo check_info;

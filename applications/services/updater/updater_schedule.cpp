@@ -41,18 +41,19 @@ void Updater::start_timers() {
     }
 }
 
-UpdaterStatus Updater::check_for_update() {
-    was_check_refused = !update_checker_run(
-        update_checker, updater_settings_get_check_url_value(settings), settings.check_channel_id);
-    if (was_check_refused) return UpdaterStatusBusy;
-    check_state.edit([](UpdaterCheckState& state) { state.event = UpdaterCheckEventStart; });
+UpdaterStatus updater_internal_do_check_for_update(Updater* updater) {
+    const char* const url = updater_settings_get_check_url_value(updater->settings);
+    updater->was_check_refused =
+        !update_checker_run(updater->update_checker, url, updater->settings.check_channel_id);
+    if (updater->was_check_refused) return UpdaterStatusBusy;
+    updater->check_state.edit([](UpdaterCheckState& state) { state.event = UpdaterCheckEventStart; });
     return UpdaterStatusOk;
 }
 
 void Updater::finish_check(UpdaterCheckerInfo info) {
     if (!checks_at(settings, info.url, info.channel_id)) {
         // The answer is for settings that are gone. Whoever was told Busy still waits for one.
-        if (was_check_refused) check_for_update();
+        if (was_check_refused) updater_internal_do_check_for_update(this);
         return;
     }
     UpdaterCheckResult result = UpdaterCheckResultFailure;
@@ -81,21 +82,22 @@ void Updater::autoupdate_timer_callback() {
     }
 }
 
-bool Updater::set_settings(const UpdaterSettings& changed) {
+bool updater_do_set_settings(Updater* updater, const UpdaterSettings& changed) {
     if (!updater_settings_save(changed)) return false;
+    UpdaterSettings& settings = updater->settings;
     if (!checks_at(changed, updater_settings_get_check_url_value(settings),
                    settings.check_channel_id)) {
-        check_state.set({});
+        updater->check_state.set({});
     }
     settings = changed;
-    start_timers();
-    settings_state.set(settings);
+    updater->start_timers();
+    updater->settings_state.set(settings);
     return true;
 }
 
 UpdaterStatus updater_check_for_update(Updater* updater) {
     vesk_check(updater);
-    return updater->calls.call([&] { return updater->check_for_update(); });
+    return updater->calls.call([&] { return updater_internal_do_check_for_update(updater); });
 }
 
 VeskState* updater_get_check_state(Updater* updater) {
@@ -116,7 +118,7 @@ void updater_get_settings(const Updater* updater, UpdaterSettings* settings) {
 
 bool updater_set_settings(Updater* updater, const UpdaterSettings* settings) {
     vesk_check(updater && settings);
-    return updater->calls.call([&] { return updater->set_settings(*settings); });
+    return updater->calls.call([&] { return updater_do_set_settings(updater, *settings); });
 }
 
 VeskState* updater_get_settings_state(Updater* updater) {
