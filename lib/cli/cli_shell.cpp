@@ -73,7 +73,8 @@ private:
                        [this](const std::string& text) { cli_shell_execute_command(text); }};
     CliShellCompletions completions_{line_, [this] { return list_commands(); }};
     vesk::EventLoop loop_;
-    vesk::LoopTimer ansi_timer_{loop_, VeskEventLoopTimerTypeOnce, [this] { on_input_pause(); }};
+    vesk::LoopTimer ansi_parsing_timer_{loop_, VeskEventLoopTimerTypeOnce,
+                                        [this] { on_input_pause(); }};
     vesk::Subscription notification_watch_{loop_.watch(
         shell_.notifications.handle(), VeskEventLoopEventIn, [this] { print_notification(); })};
 };
@@ -141,7 +142,7 @@ void Session::detach_pipe() {
 void Session::read_input() {
     // A command on this thread may have taken the bytes that the loop was told of.
     if (pipe_bytes_available(shell_.pipe) == 0 || line_.about_to_exit) return;
-    ansi_timer_.start(vesk_ms_to_ticks(kAnsiTimeoutMs));
+    ansi_parsing_timer_.start(vesk_ms_to_ticks(kAnsiTimeoutMs));
     char c = '\0';
     vesk_check(vesk_thread_stdin_read(&c, 1, VeskWaitForever) == 1);
     dispatch(cli_ansi_parser_feed(&parser_, c));

@@ -1,7 +1,7 @@
 #pragma once
 /// One interactive command line on a pipe, with line editing, history and Tab completion. It runs
-/// on its own thread "CliShell" until `exit`, Ctrl+D, or the end of a broken pipe's input, and
-/// needs the record "loader" to run a command.
+/// on its own thread "CliShell" until `exit`, Ctrl+D, or the end of a broken pipe's input. A
+/// command with `CliCommandFlagParallelUnsafe` needs the record "loader".
 
 #include "lib/cli/cli_registry.h"
 

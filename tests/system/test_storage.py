@@ -198,10 +198,16 @@ def test_a_full_volume_and_a_failing_transfer_print_errors(device_with_card):
     device.write("/ext/a", piece)
     free_kib = int(re.search(r"(\d+)KiB free", device.shell("storage stat /ext"))[1])
     device.write("/ext/ballast", piece * free_kib)
+    # What follows the failed write must not reach the shell.
+    harmful = piece + b"storage remove /ext/a\r" * 100
     with pytest.raises(OSError, match="access denied"):
-        device.write("/ext/b", piece + b"storage remove /ext/a\r" * 100)
+        device.write("/ext/b", harmful)
 
     with device.open_shell() as shell:
+        shell.start("storage write /ext/b")
+        shell.send(harmful)
+        assert "Storage error: access denied" in shell.interrupt()
+
         shell.start("storage read_chunks /ext/ballast 4096")
         shell.read_until(b"Ready?\r\n")
         device.set(card_fault="crc")

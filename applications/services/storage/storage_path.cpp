@@ -54,7 +54,8 @@ std::string storage_path_normalize(std::string_view path) {
 
     std::string normal;
     normal.reserve(path.size() + 1);
-    for (auto name = storage_path_take_name(path); !name.empty(); name = storage_path_take_name(path)) {
+    for (auto name = storage_path_take_name(path); !name.empty();
+         name = storage_path_take_name(path)) {
         name = name.substr(0, name.find_last_not_of(". ") + 1);
         while (!name.empty()) {
             append_character(normal, ff_wtoupper(take_character(name)));
@@ -65,7 +66,8 @@ std::string storage_path_normalize(std::string_view path) {
 }
 
 bool storage_path_names_fit(std::string_view path) {
-    for (auto name = storage_path_take_name(path); !name.empty(); name = storage_path_take_name(path)) {
+    for (auto name = storage_path_take_name(path); !name.empty();
+         name = storage_path_take_name(path)) {
         if (name.size() >= STORAGE_NAME_BUFFER_SIZE) {
             return false;
         }

@@ -46,7 +46,8 @@ UpdaterStatus updater_internal_do_check_for_update(Updater* updater) {
     updater->was_check_refused =
         !update_checker_run(updater->update_checker, url, updater->settings.check_channel_id);
     if (updater->was_check_refused) return UpdaterStatusBusy;
-    updater->check_state.edit([](UpdaterCheckState& state) { state.event = UpdaterCheckEventStart; });
+    updater->check_state.edit(
+        [](UpdaterCheckState& state) { state.event = UpdaterCheckEventStart; });
     return UpdaterStatusOk;
 }
 

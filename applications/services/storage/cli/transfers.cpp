@@ -56,17 +56,28 @@ bool append_to_file(const StorageCliCall& call, Receive receive) {
     return true;
 }
 
-void receive_typed_text(PipeSide* pipe, ScopedFile& file) {
+/// False when a failed write has ended it while the text may still be coming.
+bool receive_typed_text(PipeSide* pipe, ScopedFile& file) {
     puts("Just write your text data. New line by Ctrl+Enter, exit by Ctrl+C.\r");
     std::string pending;
     while (const std::optional<char> byte = storage_cli_receive_byte(pipe)) {
         if (*byte == kCtrlC) {
             file.write(pending);
-            return;
+            break;
         }
         putchar(*byte);
         pending += *byte;
-        if (pending.size() == kTypedPieceSize && !file.write(std::exchange(pending, {}))) return;
+        if (pending.size() == kTypedPieceSize && !file.write(std::exchange(pending, {}))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The shell would run the rest of a pasted text as commands.
+void discard_typed_text(PipeSide* pipe) {
+    puts("Nothing more is stored, exit by Ctrl+C.\r");
+    while (storage_cli_receive_byte(pipe).value_or(kCtrlC) != kCtrlC) {
     }
 }
 
@@ -107,9 +118,11 @@ void storage_cli_read_chunks(const StorageCliCall& call) {
 }
 
 void storage_cli_write(const StorageCliCall& call) {
-    if (append_to_file(call, [&](ScopedFile& file) { receive_typed_text(call.pipe, file); })) {
-        puts("\r");
-    }
+    bool has_ended = true;
+    const auto receive = [&](ScopedFile& file) { has_ended = receive_typed_text(call.pipe, file); };
+    if (!append_to_file(call, receive)) return;
+    if (!has_ended) discard_typed_text(call.pipe);
+    puts("\r");
 }
 
 void storage_cli_write_chunk(const StorageCliCall& call) {
