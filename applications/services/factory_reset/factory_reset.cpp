@@ -14,8 +14,7 @@ constexpr char kRecoveryManifest[] = "/bkp/recovery/update.json";
 /// The co-processor tells of its bond, and drops it, only while the radio is on.
 bool forget_bond(Ble* ble) {
     BleState state;
-    if (ble_get_last_status(ble) == BleServiceStatusReady && !ble_start(ble)) return false;
-    const bool is_forgotten = ble_get_state(ble, &state) &&
+    const bool is_forgotten = ble_start(ble) && ble_get_state(ble, &state) &&
                               (state.status == BleServiceStatusAdvertising || ble_forget(ble));
     // Left on, it would accept a new pairing before the restart.
     ble_stop(ble);
