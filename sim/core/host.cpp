@@ -14,6 +14,8 @@ namespace {
 constexpr Time kPollInterval = 250_us;
 /// Running ahead by this much saves sleeps that would be too short to be worth it.
 constexpr Time kLead = 1_ms;
+/// Waking costs more than the work, so with no peer about, events are served in batches.
+constexpr Time kShortestNap = 16_ms;
 /// A host that was too slow for longer than this is not made to catch up.
 constexpr Time kMaxLag = 100_ms;
 
@@ -57,15 +59,17 @@ Time next_poll = 0;
 /// The real time to wait before virtual time may be `target`.
 Time patience(Time target, Time real) {
     if (target <= hurry_end) return 0;
+    const Time peer_time_left = peer_pace.real_origin + kPeerPatience - real;
     if (options().speed != kMaxSpeed) {
         const Time lag = pace.at(real) - now();
         if (lag < -2 * kLead || static_cast<double>(lag) > kMaxLag * std::max(pace.speed, 1.0))
             pace = {real, now(), pace.speed};
-        return pace.wait_for(pace.speed > 0 && target != kNever ? target - kLead : target, real);
+        const Time wait =
+            pace.wait_for(pace.speed > 0 && target != kNever ? target - kLead : target, real);
+        return wait > 0 && peer_time_left <= 0 ? std::max(wait, kShortestNap) : wait;
     }
     if (target == kNever) return kNever;
-    const Time left = peer_pace.real_origin + kPeerPatience - real;
-    return left > 0 ? std::min(left, peer_pace.wait_for(target, real)) : 0;
+    return peer_time_left > 0 ? std::min(peer_time_left, peer_pace.wait_for(target, real)) : 0;
 }
 
 /// Waits for the host, lets the time that this took pass (up to `target`), and serves the sources.

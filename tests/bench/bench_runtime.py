@@ -15,3 +15,9 @@ def bench_idle_hour(bench):
     start = time.perf_counter()
     device.advance(3_600_000)
     bench.row("An idle hour of the bare runtime", time.perf_counter() - start, "s", at_most=0.1)
+
+
+def bench_idle_heap(bench):
+    device = bench.device().pass_welcome()
+    device.advance(60_000)
+    bench.row("Free heap with all services running", device.free_heap(), "bytes", at_least=1_000_000)
