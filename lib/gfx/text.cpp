@@ -7,6 +7,10 @@
 namespace gfx {
 namespace {
 
+// A text is set anew for each frame, and may come from a client: this bounds the memory it takes.
+constexpr size_t kMaxLetters = 8192;
+constexpr size_t kMaxLines = 256;
+
 constexpr std::array<Letter, 3> kEllipsis{{{U'.'}, {U'.'}, {U'.'}}};
 
 /// Takes one letter off `text`; 0 for bytes that are none.
@@ -69,9 +73,9 @@ Letters without_trailing_blanks(Letters line) {
 
 std::vector<Letter> decode_text(std::string_view text, bool markup) {
     std::vector<Letter> letters;
-    letters.reserve(text.size());
+    letters.reserve(std::min(text.size(), kMaxLetters));
     std::optional<Rgb> color;
-    while (!text.empty()) {
+    while (!text.empty() && letters.size() < kMaxLetters) {
         const char32_t code = take_letter(text);
         if (markup && code == U'#') {
             if (text.starts_with('#')) {
@@ -134,7 +138,7 @@ size_t Typesetter::fitting(Letters text, Coord width_limit) const {
 
 std::vector<Letters> Typesetter::break_lines(Letters text, Coord width_limit) const {
     std::vector<Letters> lines;
-    while (true) {
+    while (lines.size() < kMaxLines) {
         size_t end = fitting(text, width_limit);
         if (end == text.size()) {
             lines.push_back(text);
@@ -155,6 +159,7 @@ std::vector<Letters> Typesetter::break_lines(Letters text, Coord width_limit) co
         }
         text = text.subspan(text[end].code == U'\n' ? end + 1 : end);
     }
+    return lines;
 }
 
 std::vector<Letter> Typesetter::shorten(Letters text, Coord width_limit) const {

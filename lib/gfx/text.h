@@ -14,7 +14,7 @@ struct Letter {
 using Letters = std::span<const Letter>;
 
 /// Bytes that are not UTF-8 are left out. With `markup`, "#RRGGBB words#" colours those words and
-/// "##" stands for "#".
+/// "##" stands for "#". What follows the 8192nd letter is dropped.
 std::vector<Letter> decode_text(std::string_view text, bool markup);
 
 class Typesetter {
@@ -30,7 +30,7 @@ public:
     size_t lines_in(Coord height) const;
 
     /// Breaks at line feeds and, to stay within `width_limit`, after a word where possible. There
-    /// is always at least one line.
+    /// is always at least one line, and at most 256.
     std::vector<Letters> break_lines(Letters text, Coord width_limit) const;
     /// As much of the first line of `text` as fits into `width_limit` with "..." after it.
     std::vector<Letter> shorten(Letters text, Coord width_limit) const;

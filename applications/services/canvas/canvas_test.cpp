@@ -140,6 +140,22 @@ FIRMWARE_TEST(Canvas, HugeRectanglesAreClampedNotWrapped) {
     EXPECT_EQ(pixel(Front, 71, 15), 0x0000FFU);
 }
 
+FIRMWARE_TEST(Canvas, GradientsRunFromTheFirstColourToTheSecondWithTheirAlphas) {
+    constexpr Color kFaintBlue{255, 0, 0, 51};
+    // Top left, top right and bottom left. One element, so that no fill may outlast its draw.
+    const std::pair<RectangleFill, std::array<uint32_t, 3>> cases[] = {
+        {RectangleFillGradientH, {0xFF0000, 0x000033, 0xFF0000}},
+        {RectangleFillGradientV, {0xFF0000, 0xFF0000, 0x000033}},
+        {RectangleFillSolid, {0xFF0000, 0xFF0000, 0xFF0000}},
+        {RectangleFillNone, {0, 0, 0}},
+    };
+    for (const auto& [fill, corners] : cases) {
+        draw({{.id = "e", .content = CanvasRectangle{9, 9, 0, 0, fill, {kRed, kFaintBlue}}}});
+        EXPECT_EQ((std::array{pixel(Front, 0, 0), pixel(Front, 8, 0), pixel(Front, 0, 8)}), corners)
+            << +fill;
+    }
+}
+
 FIRMWARE_TEST(Canvas, AFinishedAnimationPlaysAgainWhenItIsSentAgain) {
     const CanvasElement element{.id = "e", .content = CanvasAnimPlayer{kSpinner}};
     draw({element});
@@ -191,7 +207,12 @@ FIRMWARE_TEST(Canvas, AFailedDrawKeepsWhatCameBeforeAndTheLimitHolds) {
     EXPECT_EQ(erase("a", Texts{"1", "100", "1"}), CanvasResultOk);
 }
 
-FIRMWARE_TEST(Canvas, PicturesAreRefusedBeforeTheyExhaustTheHeap) {
+FIRMWARE_TEST(Canvas, NeitherLongTextsNorManyPicturesExhaustTheHeap) {
+    // The texts are set again for each picture, with less and less memory to do it in.
+    for (const char letter : {'x', '\n'}) {
+        const CanvasText text{"x" + std::string(45'000, letter), SHARED_FONT("kelmo_regular_5")};
+        EXPECT_EQ(draw({{.id = {letter}, .content = text}}), CanvasResultOk);
+    }
     const CanvasRawImage picture{std::vector<uint8_t>(160 * 80 * 2), 160, 80, ImageColorFormatLA88};
     int drawn = 0;
     while (draw({{.id = std::to_string(drawn), .content = picture}}) == CanvasResultOk) ++drawn;
