@@ -16,6 +16,9 @@ constexpr const char* TAG = "AnimFile";
 /// What an animation must leave of the heap, so that a few large uploads cannot starve the system.
 constexpr size_t kHeapReserve = 128 * 1024;
 
+/// Walking further to a section, frame by frame on the card, would stall the display.
+constexpr uint32_t kMaxWalkedFrames = 512;
+
 void log_failure() {
     VESK_LOG_E(TAG, "Error! Enable ANIM_FILE_DETAILED_ERRORS for detail");
 }
@@ -58,6 +61,9 @@ struct AnimFile {
     std::vector<uint8_t> mask;
     AnimFileImg img;
 
+    /// Of the first frames, as far as a section has made us walk.
+    std::vector<uint32_t> frame_offsets{header.frames_offset()};
+
     AnimFileRange active{};
     std::optional<AnimFileRange> pending{};
     uint32_t frame_idx = 0;
@@ -73,7 +79,7 @@ struct AnimFile {
         external_flags = external_flags | reason;
     }
 
-    void activate(AnimFileRange range) {
+    void anim_file_start_set_precomputed(AnimFileRange range) {
         active = range;
         pending.reset();
         rewind(AnimFileFrameFlagSwitchToRequested);
@@ -88,7 +94,7 @@ struct AnimFile {
             ++frame_idx;
             requested_frame_offset += loaded_frame_size;
         } else if (pending) {
-            activate(*pending);
+            anim_file_start_set_precomputed(*pending);
         } else if (active.flags & AnimFilePlayFlagLoop) {
             rewind(AnimFileFrameFlagLooping);
         } else {
@@ -103,7 +109,23 @@ struct AnimFile {
                                          : std::nullopt;
     }
 
-    bool render_requested_frame() {
+    /// Whether the section's first frame lies where its record says. Far into a long file, any
+    /// frame header at that place is believed.
+    bool starts_at_its_offset(const AnimFileSection& section) {
+        if (section.start > kMaxWalkedFrames) {
+            return read_frame_header(section.frame_offs).has_value();
+        }
+        while (frame_offsets.size() <= section.start) {
+            const auto frame = read_frame_header(frame_offsets.back());
+            if (!frame) {
+                return false;
+            }
+            frame_offsets.push_back(frame_offsets.back() + frame->frame_size());
+        }
+        return frame_offsets[section.start] == section.frame_offs;
+    }
+
+    bool anim_file_seq_render_frame() {
         const auto frame = read_frame_header(requested_frame_offset);
         if (!frame || frame->pixel_length > img.input().size()) {
             return false;
@@ -116,16 +138,20 @@ struct AnimFile {
         }
         loaded_frame_offset = requested_frame_offset;
         loaded_frame_size = frame->frame_size();
-        return img.full_decode(*frame, mask.data());
+        return img.anim_file_img_full_decode(*frame, mask.data());
     }
 };
 
 namespace {
 
-AnimFilePtr load(std::unique_ptr<AnimFileSource> source, AnimFileOption options) {
+std::optional<AnimFileHeader> anim_file_load_header(AnimFileSource& source) {
     std::array<uint8_t, AnimFileHeader::kSize> bytes{};
-    const uint64_t size = source->size();
-    const auto header = source->read(0, bytes) ? anim_file_parse_header(bytes, size) : std::nullopt;
+    const uint64_t size = source.size();
+    return source.read(0, bytes) ? anim_file_parse_header(bytes, size) : std::nullopt;
+}
+
+AnimFilePtr load(std::unique_ptr<AnimFileSource> source, AnimFileOption options) {
+    const auto header = anim_file_load_header(*source);
     if (!header || uint64_t{header->sections_chunk_length} + kHeapReserve +
                            AnimFileImg::memory_needed(*header, options) >
                        memmgr_heap_get_max_free_block()) {
@@ -134,7 +160,7 @@ AnimFilePtr load(std::unique_ptr<AnimFileSource> source, AnimFileOption options)
 
     std::vector<uint8_t> sections(header->sections_chunk_length);
     if (!source->read(AnimFileHeader::kSize, sections) ||
-        !anim_file_sections_are_valid(*header, sections)) {
+        !anim_file_load_validate_section_0(*header, sections)) {
         return nullptr;
     }
     AnimFilePtr anim{new AnimFile{
@@ -144,7 +170,7 @@ AnimFilePtr load(std::unique_ptr<AnimFileSource> source, AnimFileOption options)
         .mask = std::vector<uint8_t>((header->max_mask_length + 7U) / 8),
         .img = {*header, options},
     }};
-    anim->activate({0, header->frame_count - 1, header->frames_offset()});
+    anim->anim_file_start_set_precomputed({0, header->frame_count - 1, header->frames_offset()});
     return anim;
 }
 
@@ -176,15 +202,13 @@ AnimFileInfo anim_file_info(const AnimFile* anim) {
 
 void anim_file_set_out_buf(AnimFile* anim, size_t width, size_t height, uint8_t* buffer) {
     vesk_check(anim);
-    anim->img.set_output(buffer, width, height);
+    anim->img.anim_file_img_init(buffer, width, height);
 }
 
 bool anim_file_set_section(AnimFile* anim, AnimFilePlayFlag flags, const char* name) {
     vesk_check(anim && name);
     const auto section = anim_file_find_section(anim->header, anim->sections, name);
-    // Walking every frame before the section would stall the display, so an offset in the midst
-    // of the chunk is believed when a frame header stands there.
-    if (!section || (section->start > 0 && !anim->read_frame_header(section->frame_offs))) {
+    if (!section || !anim->starts_at_its_offset(*section)) {
         log_failure();
         return false;
     }
@@ -192,14 +216,14 @@ bool anim_file_set_section(AnimFile* anim, AnimFilePlayFlag flags, const char* n
     if ((flags & AnimFilePlayFlagFinishCurrent) && anim->frame_idx != anim->active.end) {
         anim->pending = range;
     } else {
-        anim->activate(range);
+        anim->anim_file_start_set_precomputed(range);
     }
     return true;
 }
 
 void anim_file_set_offset(AnimFile* anim, float x, float y) {
     vesk_check(anim);
-    anim->img.set_cutout(-x, -y);
+    anim->img.anim_file_img_set_cutout(-x, -y);
 }
 
 AnimFileFrameInfo anim_file_frame(AnimFile* anim) {
@@ -207,7 +231,7 @@ AnimFileFrameInfo anim_file_frame(AnimFile* anim) {
     const size_t index = anim->frame_idx;
     AnimFileFrameFlag outcome = AnimFileFrameFlagFinished;
     if (anim->advance()) {
-        if (!anim->render_requested_frame()) {
+        if (!anim->anim_file_seq_render_frame()) {
             log_failure();
             return {AnimFileFrameFlagError, index};
         }

@@ -73,7 +73,8 @@ std::optional<AnimFileHeader> anim_file_parse_header(std::span<const uint8_t> by
     return is_known && is_playable && sizes_agree ? std::optional{header} : std::nullopt;
 }
 
-bool anim_file_sections_are_valid(const AnimFileHeader& header, std::span<const uint8_t> chunk) {
+bool anim_file_load_validate_section_0(const AnimFileHeader& header,
+                                       std::span<const uint8_t> chunk) {
     if (chunk.empty() || chunk.back() != 0) {
         return false;
     }

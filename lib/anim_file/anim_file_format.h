@@ -66,7 +66,8 @@ std::optional<AnimFileHeader> anim_file_parse_header(std::span<const uint8_t> by
                                                      uint64_t file_size);
 
 /// Whether the records are well-formed and the first is the default section.
-bool anim_file_sections_are_valid(const AnimFileHeader& header, std::span<const uint8_t> chunk);
+bool anim_file_load_validate_section_0(const AnimFileHeader& header,
+                                       std::span<const uint8_t> chunk);
 
 /// The last record of that name in a valid chunk, provided that its frames can lie where it says.
 std::optional<AnimFileSection> anim_file_find_section(const AnimFileHeader& header,

@@ -49,10 +49,10 @@ size_t AnimFileImg::memory_needed(const AnimFileHeader& header, AnimFileOption o
 AnimFileImg::AnimFileImg(const AnimFileHeader& header, AnimFileOption options)
     : header_{header}, buffer_a_(padded_size(header)), buffer_b_(padded_size(header)),
       buffer_persistent_(options == AnimFileOptionNone ? 0 : padded_size(header)) {
-    set_cutout(0, 0);
+    anim_file_img_set_cutout(0, 0);
 }
 
-void AnimFileImg::set_output(uint8_t* buffer, size_t width, size_t height) {
+void AnimFileImg::anim_file_img_init(uint8_t* buffer, size_t width, size_t height) {
     vesk_check(buffer);
     vesk_check(is_intermediate() || (width == header_.width && height == header_.height));
     buffer_cutout_ = buffer;
@@ -61,7 +61,7 @@ void AnimFileImg::set_output(uint8_t* buffer, size_t width, size_t height) {
     cut();
 }
 
-void AnimFileImg::set_cutout(float x, float y) {
+void AnimFileImg::anim_file_img_set_cutout(float x, float y) {
     constexpr float kNegligible = 0.001F;
     vesk_check(is_intermediate() || (std::abs(x) <= kNegligible && std::abs(y) <= kNegligible));
     cutout_x_ = static_cast<int>(std::floor(x));
@@ -71,7 +71,7 @@ void AnimFileImg::set_cutout(float x, float y) {
     cut();
 }
 
-bool AnimFileImg::full_decode(const AnimFileFrameHeader& frame, const uint8_t* mask) {
+bool AnimFileImg::anim_file_img_full_decode(const AnimFileFrameHeader& frame, const uint8_t* mask) {
     std::optional<Bytes> pixels = decode(frame);
     if (pixels && frame.pixel_encoding != AnimFilePixelEncoding::QoiLike) {
         pixels = unpack(*pixels);

@@ -17,17 +17,17 @@ public:
 
     AnimFileImg(const AnimFileHeader& header, AnimFileOption options);
 
-    void set_output(uint8_t* buffer, size_t width, size_t height);
+    void anim_file_img_init(uint8_t* buffer, size_t width, size_t height);
     bool has_output() const { return buffer_cutout_ != nullptr; }
 
     /// Puts the output window's origin at this point of the frame.
-    void set_cutout(float x, float y);
+    void anim_file_img_set_cutout(float x, float y);
 
-    /// Where the caller puts a frame's pixel data before `full_decode`.
+    /// Where the caller puts a frame's pixel data before `anim_file_img_full_decode`.
     std::span<uint8_t> input() { return buffer_a_; }
 
     /// On failure the picture may be partly changed.
-    bool full_decode(const AnimFileFrameHeader& frame, const uint8_t* mask);
+    bool anim_file_img_full_decode(const AnimFileFrameHeader& frame, const uint8_t* mask);
 
 private:
     using Bytes = std::span<const uint8_t>;

@@ -274,6 +274,17 @@ FIRMWARE_TEST(AnimFile, UnsoundSectionsAreRefused) {
         EXPECT_FALSE(Player{numbered(3, {section}).file()}.play(section.name.c_str()))
             << section.name;
     }
+    EXPECT_FALSE(
+        Player{numbered(9, {{"at the next frame", 3, 8, 8}}).file()}.play("at the next frame"));
+
+    Film long_film{1,
+                   1,
+                   kBgr888,
+                   std::vector(600, Frame{kWhite | kRaw, {1, 0x77, 0x77}}),
+                   {{"sound", 550, 599}, {"stray", 550, 599, 6}}};
+    Player player{long_film.file()};
+    EXPECT_TRUE(player.play("sound"));
+    EXPECT_FALSE(player.play("stray"));
 }
 
 FIRMWARE_TEST(AnimFile, DamagedFilesAreRefused) {
