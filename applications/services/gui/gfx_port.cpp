@@ -3,7 +3,7 @@
 namespace {
 
 constexpr char TAG[] = "Gui";
-constexpr uint32_t kSyncFlag = 1;
+constexpr size_t kRendererStackSize = 4096;
 
 GfxPort* the_port = nullptr;
 
@@ -16,29 +16,6 @@ void gui_log_callback(gfx::LogLevel level, std::string_view line) {
 
 } // namespace
 
-void lv_thread_sync_wait(lv_thread_sync_t* sync) {
-    vesk_check(sync);
-    const VeskThreadId self = vesk_thread_get_current_id();
-    {
-        const vesk::CriticalSection section;
-        if (std::exchange(sync->sync_pending, false)) return;
-        sync->sync_thread = self;
-    }
-    vesk_check(
-        !(vesk_thread_flags_wait(kSyncFlag, VeskFlagWaitAny, VeskWaitForever) & VeskFlagError));
-}
-
-void lv_thread_sync_signal(lv_thread_sync_t* sync) {
-    vesk_check(sync);
-    VeskThreadId waiting = nullptr;
-    {
-        const vesk::CriticalSection section;
-        waiting = std::exchange(sync->sync_thread, nullptr);
-        sync->sync_pending = waiting == nullptr;
-    }
-    if (waiting) vesk_thread_flags_set(waiting, kSyncFlag);
-}
-
 GfxPort::GfxPort() {
     the_port = this;
     gfx::init({
@@ -50,7 +27,12 @@ GfxPort::GfxPort() {
         .default_font = &font_registry_default_font(),
     });
     gfx::register_file_driver(lv_storage_driver_init());
-    renderer_.start();
+    lv_thread_init(
+        &renderer_, "swdraw", RenderPriority::High, [this] { serve_jobs(); }, kRendererStackSize);
+}
+
+GfxPort::~GfxPort() {
+    lv_thread_delete(&renderer_);
 }
 
 void GfxPort::render(const std::function<void()>& job) {

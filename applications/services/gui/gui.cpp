@@ -26,7 +26,7 @@ constexpr std::array<gfx::Root, GuiLayerIdMax> kLayerRoots{gfx::Root::System, gf
                                                            gfx::Root::Screen, gfx::Root::Bottom};
 
 /// For `GuiLock`, which must work where opening a record would cost too much.
-const vesk::Mutex* gui_mutex = nullptr;
+lv_mutex_t* gui_mutex = nullptr;
 
 struct GuiInputItem {
     GuiInputCallback callback;
@@ -35,6 +35,10 @@ struct GuiInputItem {
     bool operator==(const GuiInputItem&) const = default;
 };
 
+void gui_display_object_created_callback(gfx::Object& object, GuiDisplayId id) {
+    if (Widget* widget = widget_cast(&object)) widget_style(widget, id);
+}
+
 struct GuiDisplay {
     GuiDisplay(GuiDisplayId id, gfx::PixelFormat format, std::unique_ptr<gfx::Theme> look,
                std::function<void(const gfx::Bitmap&)> flush)
@@ -42,8 +46,7 @@ struct GuiDisplay {
                       static_cast<gfx::Coord>(display_parameters[id].height)},
           theme{std::move(look)}, display{{draw_buffer.surface(), theme.get(), std::move(flush),
                                            [id](gfx::Object& object) {
-                                               if (Widget* widget = widget_cast(&object))
-                                                   widget_style(widget, id);
+                                               gui_display_object_created_callback(object, id);
                                            }}} {}
 
     gfx::DrawBuffer draw_buffer;
@@ -85,19 +88,12 @@ struct GuiLayer {
 
 struct Gui {
     Gui() {
+        lv_mutex_init(&mutex);
         gui_mutex = &mutex;
         gui_init_layers();
-        input_watch = loop.watch(input_queue.handle(), VeskEventLoopEventIn,
-                                 [this] { gui_input_queue_callback(); });
-        input_subscription =
-            vesk::subscribe<InputEvent>(input_events.get(), [this](const InputEvent& event) {
-                vesk_check(input_queue.put(event));
-            });
+        gui_init_input();
         add_debug_overlays(sysctl_get_ui_debug_mode());
-        loop.set_tick(kTickPeriodMs, [this] {
-            const vesk::Lock lock{mutex};
-            gfx::run();
-        });
+        loop.set_tick(kTickPeriodMs, gui_tick_callback);
     }
 
     GuiDisplay& display(GuiDisplayId id) { return id == GuiDisplayIdFront ? front : back; }
@@ -114,6 +110,15 @@ struct Gui {
         }
     }
 
+    void gui_init_input() {
+        input_watch = loop.watch(input_queue.handle(), VeskEventLoopEventIn,
+                                 [this] { gui_input_queue_callback(); });
+        input_subscription =
+            vesk::subscribe<InputEvent>(input_events.get(), [this](const InputEvent& event) {
+                gui_input_pubsub_callback(event);
+            });
+    }
+
     void add_debug_overlays(int mode) {
         for (size_t layer = 0; layer < GuiLayerIdMax; ++layer) {
             if (mode == 2 || (mode == 1 && layer == GuiLayerIdMain)) {
@@ -123,8 +128,16 @@ struct Gui {
         }
     }
 
+    static void gui_tick_callback() {
+        const GuiLock lock;
+        gfx::run();
+    }
+
+    /// On the publisher's thread, which waits rather than lose a key.
+    void gui_input_pubsub_callback(const InputEvent& event) { vesk_check(input_queue.put(event)); }
+
     void gui_input_queue_callback() {
-        const vesk::Lock lock{mutex};
+        const GuiLock lock;
         while (const std::optional<InputEvent> event = input_queue.get(0)) {
             for (const GuiLayer& layer : layers) {
                 if (layer.gui_layer_feed_input(*event) || layer.gui_layer_feed_user_input(*event)) {
@@ -136,7 +149,7 @@ struct Gui {
 
     vesk::Record<Power> power{"power"};
     vesk::EventLoop loop;
-    vesk::Mutex mutex;
+    lv_mutex_t mutex;
     GfxPort port;
     vesk::Record<FrontDisplaySrv> front_driver{RECORD_FRONT_DISPLAY};
     GuiDisplay front{
@@ -163,22 +176,22 @@ int32_t gui_srv(void*) {
 
 void gui_lock(Gui* gui) {
     vesk_check(gui);
-    vesk_check(gui->mutex.acquire());
+    lv_mutex_lock(&gui->mutex);
 }
 
 void gui_unlock(Gui* gui) {
     vesk_check(gui);
-    gui->mutex.release();
+    lv_mutex_unlock(&gui->mutex);
 }
 
 GuiLock::GuiLock() {
     vesk_check(gui_mutex);
-    taken_ = gui_mutex->owner() != vesk_thread_get_current_id();
-    if (taken_) vesk_check(gui_mutex->acquire());
+    taken_ = gui_mutex->vesk_mutex->owner() != vesk_thread_get_current_id();
+    if (taken_) lv_mutex_lock(gui_mutex);
 }
 
 GuiLock::~GuiLock() {
-    if (taken_) gui_mutex->release();
+    if (taken_) lv_mutex_unlock(gui_mutex);
 }
 
 GuiLayer* gui_get_layer(Gui* gui, GuiLayerId layer_id) {
