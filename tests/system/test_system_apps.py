@@ -40,6 +40,20 @@ def test_the_off_position_puts_the_displays_to_sleep(device):
     device.wait_until(lambda: lit() == [True, True], step_ms=200)
 
 
+def test_the_mode_switch_ends_in_the_app_of_its_last_position(device):
+    apps = {"settings": "Settings menu", "apps": "AppsMenu", "status": "Kelmo", "kelmo": "Kelmo"}
+    device.pass_welcome()
+    for pause_ms in (10, 90, 110, 150, 250, 1500):
+        for last, app in apps.items():
+            for position in ("off", "apps", "settings", "kelmo", "off", last):
+                device.switch(position)
+                device.advance(pause_ms)
+            device.advance(3000)
+            assert device.app() == app, (pause_ms, last)
+            assert device.front().getbbox() and device.back().getbbox(), (pause_ms, last)
+    assert "[E]" not in device.console()
+
+
 def test_a_message_stays_until_back(device):
     device.pass_welcome()
     device.shell("loader open message Hi")

@@ -168,6 +168,40 @@ FIRMWARE_TEST(TransitionOverlay, FadesFromTheOldPictureThroughItsColourToTheNew)
     EXPECT_FALSE(overlay->visible());
 }
 
+FIRMWARE_TEST(TransitionOverlay, AMaskPlaysOverThePicturesWhileAPressDipsThem) {
+    const auto scene = make(widget_alloc);
+    const auto overlay = make(transition_overlay_alloc);
+    change([&] { widget_set_background_color(scene.get(), kRed); });
+    change([&] {
+        transition_overlay_set_preset(overlay.get(), {.type = TransitionOverlayTypeMask,
+                                                      .blend_mode = TransitionOverlayBlendModeAdd,
+                                                      .timings = {300, 600},
+                                                      .effect = TransitionOverlayEffectPress,
+                                                      .file_path = kWave});
+        transition_overlay_set_pressed_widget(overlay.get(), scene.get());
+        transition_overlay_show(overlay.get());
+        widget_set_background_color(scene.get(), kBlue);
+        transition_overlay_start(overlay.get());
+    });
+    // Light that is added leaves the picture's own channel full.
+    std::string pictures;
+    gfx::Coord deepest = 0;
+    bool wave_seen = false;
+    for (int ms = 0; ms < 1000; ms += 4, vesk_delay_ms(4)) {
+        const GuiLock lock;
+        const uint32_t color = pixel(Front, 36, 8);
+        const char picture = color >> 16 == 0xFF ? 'r' : (color & 0xFF) == 0xFF ? 'b' : '?';
+        if (!pictures.ends_with(picture)) pictures += picture;
+        wave_seen |= (color & 0xFF00) != 0;
+        deepest = std::max(deepest, scene->area().y1);
+    }
+    EXPECT_EQ(pictures, "rb");
+    EXPECT_TRUE(wave_seen);
+    EXPECT_EQ(deepest, 3);
+    EXPECT_EQ(scene->area().y1, 0);
+    EXPECT_FALSE(overlay->visible());
+}
+
 FIRMWARE_TEST(Canvas, DrawsInItsOwnCoordinatesAndTheBackMirrorsIt) {
     const auto canvas = make(+[](Widget* parent) { return canvas_alloc(parent, 8, 8); });
     const auto mirror = make(display_mirror_alloc, GuiDisplayIdBack);
