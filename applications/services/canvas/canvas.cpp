@@ -26,19 +26,20 @@ bool canvas_srv_check_elements_visible(const Draw& draw) {
 
 struct CanvasSrv {
     void request(Draw draw);
-    CanvasResult clear(const char* app_id, const std::vector<std::string>* element_ids);
+    CanvasResult canvas_srv_clear(const char* app_id, const std::vector<std::string>* element_ids);
 
     vesk::EventLoop loop;
     vesk::CallQueue calls{loop, kQueueDepth};
 
 private:
-    bool draw_rejected(const Draw& draw) const;
-    CanvasResult do_draw(const Draw& draw);
-    void open_screen();
+    bool canvas_draw_rejected(const Draw& draw) const;
+    CanvasResult canvas_srv_do_draw(const Draw& draw);
+    void canvas_screen_open();
     void close_screen_if_empty();
-    void on_loader_event(const LoaderEvent& event);
+    void canvas_loader_pubsub_callback(const LoaderEvent& event);
     void reevaluate_priority(size_t loader_priority);
-    void complete_deferred(CanvasResult result);
+    void canvas_deferred_try();
+    void canvas_deferred_complete(CanvasResult result);
 
     vesk::Record<Loader> loader_{"loader"};
     vesk::Record<LowPower> low_power_{"low_power"};
@@ -49,23 +50,24 @@ private:
 
     std::optional<Draw> deferred_;
     vesk::LoopTimer deferred_timer_{loop, VeskEventLoopTimerTypeOnce,
-                                    [this] { complete_deferred(CanvasResultLowPriority); }};
-    vesk::Subscription loader_subscription_ =
-        vesk::subscribe<LoaderEvent>(loader_get_pubsub(loader_.get()),
-                                     [this](const LoaderEvent& event) { on_loader_event(event); });
+                                    [this] { canvas_deferred_complete(CanvasResultLowPriority); }};
+    vesk::Subscription loader_subscription_ = vesk::subscribe<LoaderEvent>(
+        loader_get_pubsub(loader_.get()),
+        [this](const LoaderEvent& event) { canvas_loader_pubsub_callback(event); });
 };
 
 void CanvasSrv::request(Draw draw) {
-    if (!draw_rejected(draw)) {
-        draw.callback(do_draw(draw));
+    if (!canvas_draw_rejected(draw)) {
+        draw.callback(canvas_srv_do_draw(draw));
         return;
     }
-    complete_deferred(CanvasResultLowPriority);
+    canvas_deferred_complete(CanvasResultLowPriority);
     deferred_ = std::move(draw);
     deferred_timer_.start(kDeferralMs);
 }
 
-CanvasResult CanvasSrv::clear(const char* app_id, const std::vector<std::string>* element_ids) {
+CanvasResult CanvasSrv::canvas_srv_clear(const char* app_id,
+                                         const std::vector<std::string>* element_ids) {
     if (!screen_) {
         return element_ids ? CanvasResultNonexistentElementId : CanvasResultOk;
     }
@@ -76,12 +78,12 @@ CanvasResult CanvasSrv::clear(const char* app_id, const std::vector<std::string>
         screen_.reset();
         return CanvasResultOk;
     }
-    const CanvasResult result = screen_->remove(*element_ids);
+    const CanvasResult result = screen_->canvas_element_destroy_multi(*element_ids);
     close_screen_if_empty();
     return result;
 }
 
-bool CanvasSrv::draw_rejected(const Draw& draw) const {
+bool CanvasSrv::canvas_draw_rejected(const Draw& draw) const {
     const size_t app_priority = loader_get_priority(loader_.get());
     if (!screen_) {
         return draw.priority < app_priority;
@@ -90,12 +92,12 @@ bool CanvasSrv::draw_rejected(const Draw& draw) const {
     return draw.app_id == owner_ ? draw.priority < current : draw.priority <= current;
 }
 
-CanvasResult CanvasSrv::do_draw(const Draw& draw) {
+CanvasResult CanvasSrv::canvas_srv_do_draw(const Draw& draw) {
     if (!screen_) {
         if (!canvas_srv_check_elements_visible(draw)) {
             return CanvasResultEmptyScreen;
         }
-        open_screen();
+        canvas_screen_open();
     }
     if (draw.app_id != owner_) {
         screen_->remove_all();
@@ -103,12 +105,12 @@ CanvasResult CanvasSrv::do_draw(const Draw& draw) {
     }
     owner_priority_ = draw.priority;
 
-    const CanvasResult result = screen_->update_all(draw.elements);
+    const CanvasResult result = screen_->canvas_update_all(draw.elements);
     close_screen_if_empty();
     return result;
 }
 
-void CanvasSrv::open_screen() {
+void CanvasSrv::canvas_screen_open() {
     // The GUI thread must not wait for this one, which may be waiting for the GUI lock.
     const auto request_exit = [this] { calls.post([this] { screen_.reset(); }, 0); };
     screen_.emplace(loop, low_power_.get(),
@@ -123,7 +125,7 @@ void CanvasSrv::close_screen_if_empty() {
 }
 
 // On the loader's thread, which must not wait for this one either.
-void CanvasSrv::on_loader_event(const LoaderEvent& event) {
+void CanvasSrv::canvas_loader_pubsub_callback(const LoaderEvent& event) {
     if (event.type == LoaderEventTypePriorityChanged) {
         calls.post([this, priority = event.priority] { reevaluate_priority(priority); }, 0);
     }
@@ -133,12 +135,16 @@ void CanvasSrv::reevaluate_priority(size_t loader_priority) {
     if (screen_ && owner_priority_ < loader_priority) {
         screen_.reset();
     }
-    if (deferred_ && !draw_rejected(*deferred_)) {
-        complete_deferred(do_draw(*deferred_));
+    canvas_deferred_try();
+}
+
+void CanvasSrv::canvas_deferred_try() {
+    if (deferred_ && !canvas_draw_rejected(*deferred_)) {
+        canvas_deferred_complete(canvas_srv_do_draw(*deferred_));
     }
 }
 
-void CanvasSrv::complete_deferred(CanvasResult result) {
+void CanvasSrv::canvas_deferred_complete(CanvasResult result) {
     deferred_timer_.stop();
     if (const std::optional<Draw> draw = std::exchange(deferred_, std::nullopt)) {
         draw->callback(result);
@@ -163,5 +169,5 @@ void canvas_show_elements_async(CanvasSrv* canvas, const char* app_id, size_t pr
 CanvasResult canvas_delete_elements(CanvasSrv* canvas, const char* app_id,
                                     const std::vector<std::string>* element_ids) {
     vesk_check(canvas);
-    return canvas->calls.call([&] { return canvas->clear(app_id, element_ids); });
+    return canvas->calls.call([&] { return canvas->canvas_srv_clear(app_id, element_ids); });
 }

@@ -80,11 +80,11 @@ CanvasScreen::~CanvasScreen() {
     low_power_unlock(low_power_);
 }
 
-CanvasResult CanvasScreen::update_all(const std::vector<CanvasElement>& elements) {
+CanvasResult CanvasScreen::canvas_update_all(const std::vector<CanvasElement>& elements) {
     const GuiLock lock; // for the whole draw, so that no frame shows half of it
     CanvasResult result = CanvasResultOk;
     for (const CanvasElement& element : elements) {
-        result = update(element);
+        result = canvas_element_update(element);
         if (result == CanvasResultOk && widgets_.size() > kMaxElements) {
             result = CanvasResultTooManyElements;
         }
@@ -92,12 +92,12 @@ CanvasResult CanvasScreen::update_all(const std::vector<CanvasElement>& elements
             break;
         }
     }
-    reorder();
-    update_mirror();
+    canvas_reorder_elements();
+    canvas_check_back_screen_empty();
     return result;
 }
 
-CanvasResult CanvasScreen::remove(const std::vector<std::string>& ids) {
+CanvasResult CanvasScreen::canvas_element_destroy_multi(const std::vector<std::string>& ids) {
     const auto exists = [this](const std::string& id) { return find(id) != widgets_.end(); };
     if (!std::all_of(ids.begin(), ids.end(), exists)) {
         return CanvasResultNonexistentElementId;
@@ -106,7 +106,7 @@ CanvasResult CanvasScreen::remove(const std::vector<std::string>& ids) {
     widgets_.remove_if([&ids](const CanvasWidget& entry) {
         return std::find(ids.begin(), ids.end(), entry.id) != ids.end();
     });
-    update_mirror();
+    canvas_check_back_screen_empty();
     return CanvasResultOk;
 }
 
@@ -123,7 +123,7 @@ CanvasScreen::Entry CanvasScreen::find(std::string_view id) {
                         [id](const CanvasWidget& entry) { return entry.id == id; });
 }
 
-CanvasResult CanvasScreen::update(const CanvasElement& element) {
+CanvasResult CanvasScreen::canvas_element_update(const CanvasElement& element) {
     vesk_check(element.display < GuiDisplayIdMax);
     Entry entry = find(element.id);
     const bool exists = entry != widgets_.end();
@@ -170,15 +170,19 @@ void CanvasScreen::run_timer(Entry entry) {
     if (const uint64_t stretch = std::min(entry->seconds_left, kLongestTimerSeconds); stretch > 0) {
         entry->seconds_left -= stretch;
         entry->timeout_timer->start(static_cast<uint32_t>(stretch * 1000));
-        return;
+    } else {
+        canvas_element_timeout(entry);
     }
+}
+
+void CanvasScreen::canvas_element_timeout(Entry entry) {
     widgets_.erase(entry);
-    update_mirror();
+    canvas_check_back_screen_empty();
     const auto notify = callbacks_.element_expired; // a copy, which outlives the screen
     notify();
 }
 
-void CanvasScreen::reorder() {
+void CanvasScreen::canvas_reorder_elements() {
     const auto compare_z_index = [](const CanvasWidget& left, const CanvasWidget& right) {
         return left.z_index < right.z_index;
     };
@@ -191,7 +195,7 @@ void CanvasScreen::reorder() {
     }
 }
 
-void CanvasScreen::update_mirror() {
+void CanvasScreen::canvas_check_back_screen_empty() {
     const auto is_on_back = [](const CanvasWidget& entry) {
         return entry.display == GuiDisplayIdBack;
     };

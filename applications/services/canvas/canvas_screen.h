@@ -28,9 +28,9 @@ public:
     ~CanvasScreen();
 
     bool empty() const { return widgets_.empty(); }
-    CanvasResult update_all(const std::vector<CanvasElement>& elements);
+    CanvasResult canvas_update_all(const std::vector<CanvasElement>& elements);
     /// All or none.
-    CanvasResult remove(const std::vector<std::string>& ids);
+    CanvasResult canvas_element_destroy_multi(const std::vector<std::string>& ids);
     void remove_all() { widgets_.clear(); }
 
 private:
@@ -48,11 +48,12 @@ private:
     static bool canvas_srv_input_callback(const InputEvent* event, void* context);
 
     Entry find(std::string_view id);
-    CanvasResult update(const CanvasElement& element);
+    CanvasResult canvas_element_update(const CanvasElement& element);
     void set_lifetime(Entry entry, std::optional<uint64_t> seconds);
     void run_timer(Entry entry);
-    void reorder();
-    void update_mirror();
+    void canvas_element_timeout(Entry entry);
+    void canvas_reorder_elements();
+    void canvas_check_back_screen_empty();
 
     vesk::EventLoop& loop_;
     LowPower* const low_power_;

@@ -41,15 +41,15 @@ struct DesktopStartRequest {
 struct Desktop {
     Desktop();
 
-    bool enqueue_start_request(DesktopStartRequest request);
+    bool desktop_enqueue_start_request(DesktopStartRequest request);
 
     vesk::EventLoop loop;
     std::atomic<bool> pin_current_app = false;
 
 private:
-    void on_position(InputSwitchPosition position);
+    void desktop_input_queue_callback(InputSwitchPosition position);
     void on_switch_settled();
-    void on_start_requests();
+    void desktop_app_queue_callback();
     void on_app_stopped();
 
     std::string running_app() const;
@@ -58,26 +58,27 @@ private:
     bool begin_switch();
     void change_app();
     void replace_app();
-    void start_current_app();
+    void desktop_start_current_app();
     void report_failure(const DesktopStartRequest& request, const std::string& error);
 
     vesk::Record<Loader> loader_{"loader"};
     vesk::Record<Gui> gui_{RECORD_GUI};
-    DesktopOverlay overlay_{gui_.get()};
+    DesktopOverlay overlay_ = desktop_overlay_alloc(gui_.get());
 
     std::optional<DesktopStartRequest> current_request_;
     InputSwitchPosition switch_pos_ = InputSwitchPositionMAX;
     DesktopOverlayTransitionType switch_direction_ = DesktopOverlayTransitionTypeUp;
 
     vesk::Inbox<InputSwitchPosition> input_queue_{
-        loop, kPositionQueueDepth, [this](InputSwitchPosition position) { on_position(position); }};
+        loop, kPositionQueueDepth,
+        [this](InputSwitchPosition position) { desktop_input_queue_callback(position); }};
     vesk::Queue<DesktopStartRequest*> start_queue_{kStartQueueDepth}; ///< owns what it holds
     vesk::LoopTimer switch_timer_{loop, VeskEventLoopTimerTypeOnce,
                                   [this] { on_switch_settled(); }};
     vesk::LoopTimer start_timer_{loop, VeskEventLoopTimerTypeOnce, [this] { replace_app(); }};
 
-    vesk::Subscription start_requests_ =
-        loop.watch(start_queue_.handle(), VeskEventLoopEventIn, [this] { on_start_requests(); });
+    vesk::Subscription start_requests_ = loop.watch(start_queue_.handle(), VeskEventLoopEventIn,
+                                                    [this] { desktop_app_queue_callback(); });
     vesk::Subscription loader_events_;
     vesk::Subscription switch_positions_;
 };
@@ -104,7 +105,7 @@ Desktop::Desktop() {
                                                            });
 }
 
-bool Desktop::enqueue_start_request(DesktopStartRequest request) {
+bool Desktop::desktop_enqueue_start_request(DesktopStartRequest request) {
     auto queued = std::make_unique<DesktopStartRequest>(std::move(request));
     if (!start_queue_.put(queued.get(), 0)) {
         VESK_LOG_W(TAG, "Dropping request for app '%s': queue full", queued->name.c_str());
@@ -114,7 +115,7 @@ bool Desktop::enqueue_start_request(DesktopStartRequest request) {
     return true;
 }
 
-void Desktop::on_position(InputSwitchPosition position) {
+void Desktop::desktop_input_queue_callback(InputSwitchPosition position) {
     if (position == switch_pos_) {
         return;
     }
@@ -129,12 +130,12 @@ void Desktop::on_position(InputSwitchPosition position) {
 
 void Desktop::on_switch_settled() {
     if (auto request = default_request()) {
-        enqueue_start_request(std::move(*request));
+        desktop_enqueue_start_request(std::move(*request));
     }
 }
 
 // A request by name outranks one from the switch; among equals the newest wins.
-void Desktop::on_start_requests() {
+void Desktop::desktop_app_queue_callback() {
     while (const auto queued = start_queue_.get(0)) {
         const std::unique_ptr<DesktopStartRequest> request{*queued};
         if (!current_request_ || current_request_->is_default || !request->is_default) {
@@ -178,11 +179,11 @@ std::optional<DesktopStartRequest> Desktop::default_request() const {
 /// Starts the fade and warns the app. False when a switch is under way already, and for the
 /// start-up app, which is never faded out because it may take its time to end.
 bool Desktop::begin_switch() {
-    if (overlay_.show_requested() || running_app() == kStartupApp) {
+    if (overlay_.show_requested || running_app() == kStartupApp) {
         return false;
     }
     VESK_LOG_D(TAG, "Switch interaction started");
-    overlay_.show();
+    desktop_overlay_show(&overlay_);
     loader_send_signal(loader_.get(), VeskSignalAboutToExit, nullptr);
     return true;
 }
@@ -199,7 +200,7 @@ void Desktop::replace_app() {
     for (int attempt = 0; attempt < kStopAttempts; ++attempt) {
         switch (loader_stop(loader_.get())) {
         case LoaderStatusOk: return; // the loader will tell when the app has ended
-        case LoaderStatusErrorAppNotRunning: start_current_app(); return;
+        case LoaderStatusErrorAppNotRunning: desktop_start_current_app(); return;
         case LoaderStatusErrorNoSignalHandler:
             VESK_LOG_W(TAG, "no signal handler installed");
             break;
@@ -208,7 +209,7 @@ void Desktop::replace_app() {
     }
 }
 
-void Desktop::start_current_app() {
+void Desktop::desktop_start_current_app() {
     start_timer_.stop();
     const auto request = current_request_ ? std::exchange(current_request_, {}) : default_request();
     if (!request) {
@@ -228,19 +229,20 @@ void Desktop::start_current_app() {
         return;
     }
     VESK_LOG_D(TAG, "Switch interaction finished");
-    overlay_.hide(switch_pos_ == InputSwitchPositionOff ? DesktopOverlayTransitionTypeNone
-                                                        : switch_direction_);
+    desktop_overlay_hide(&overlay_, switch_pos_ == InputSwitchPositionOff
+                                        ? DesktopOverlayTransitionTypeNone
+                                        : switch_direction_);
 }
 
 void Desktop::report_failure(const DesktopStartRequest& request, const std::string& error) {
     if (request.name != kMessageApp) {
         VESK_LOG_D(TAG, "Error starting app: %s", error.c_str());
-        enqueue_start_request({kMessageApp, error, false});
+        desktop_enqueue_start_request({kMessageApp, error, false});
         return;
     }
     // Asking again would only spin. What lies above the apps must not stay hidden meanwhile.
     VESK_LOG_E(TAG, "Error starting app: %s", error.c_str());
-    overlay_.hide(DesktopOverlayTransitionTypeNone);
+    desktop_overlay_hide(&overlay_, DesktopOverlayTransitionTypeNone);
 }
 
 int32_t desktop_srv(void*) {
@@ -252,7 +254,7 @@ int32_t desktop_srv(void*) {
 
 bool desktop_replace_current_app(Desktop* desktop, const char* name, const char* args) {
     vesk_check(desktop && name);
-    return desktop->enqueue_start_request({name, args ? args : "", false});
+    return desktop->desktop_enqueue_start_request({name, args ? args : "", false});
 }
 
 void desktop_pin_current_app(Desktop* desktop, bool pin) {

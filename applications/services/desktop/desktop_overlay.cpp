@@ -1,13 +1,14 @@
 #include "applications/services/desktop/desktop_overlay.h"
 
-DesktopOverlay::DesktopOverlay(Gui* gui) {
+DesktopOverlay desktop_overlay_alloc(Gui* gui) {
+    DesktopOverlay overlay;
     const GuiLock lock;
     Widget* root = gui_get_root(gui, GuiLayerIdSystem, GuiDisplayIdFront);
-    fade_out_widget_.reset(widget_alloc(root));
-    fade_out_widget_->set_background(gfx::black).set_visible(false);
+    overlay.fade_out_widget.reset(widget_alloc(root));
+    overlay.fade_out_widget->set_background(gfx::black).set_visible(false);
 
-    mask_anim_.reset(anim_player_alloc(root));
-    AnimPlayer* mask = mask_anim_.get();
+    overlay.mask_anim.reset(anim_player_alloc(root));
+    AnimPlayer* mask = overlay.mask_anim.get();
     widget_set_visible(mask, false);
     widget_set_blend_mode(mask, WidgetBlendModeMultiply);
     anim_player_set_source(
@@ -20,31 +21,33 @@ DesktopOverlay::DesktopOverlay(Gui* gui) {
             widget_set_visible(mask, false);
         }
     });
+    return overlay;
 }
 
-void DesktopOverlay::show() {
+void desktop_overlay_show(DesktopOverlay* overlay) {
     const GuiLock lock;
-    Widget* fade = fade_out_widget_.get();
+    Widget* fade = overlay->fade_out_widget.get();
     const auto set_opacity = [fade](int32_t opacity) {
         fade->set(gfx::prop::bg_opacity, static_cast<gfx::Opacity>(opacity));
     };
     fade->set_visible(true);
-    fade->animate(
-        "fade",
-        {.to = gfx::opaque, .duration = kFadeMs, .path = gfx::ease_in_out, .apply = set_opacity});
-    show_requested_ = true;
+    fade->animate("fade", {.to = gfx::opaque,
+                           .duration = DesktopOverlay::kFadeMs,
+                           .path = gfx::ease_in_out,
+                           .apply = set_opacity});
+    overlay->show_requested = true;
 }
 
-void DesktopOverlay::hide(DesktopOverlayTransitionType transition) {
+void desktop_overlay_hide(DesktopOverlay* overlay, DesktopOverlayTransitionType transition) {
     const GuiLock lock;
-    fade_out_widget_->set_visible(false);
-    show_requested_ = false;
+    overlay->fade_out_widget->set_visible(false);
+    overlay->show_requested = false;
 
     const char* section =
         transition == DesktopOverlayTransitionTypeDown ? "left_to_right" : "right_to_left";
     if (transition != DesktopOverlayTransitionTypeNone &&
-        anim_player_set_section(mask_anim_.get(), AnimFilePlayFlagNone, section)) {
-        mask_anim_->set_visible(true);
-        anim_player_start(mask_anim_.get());
+        anim_player_set_section(overlay->mask_anim.get(), AnimFilePlayFlagNone, section)) {
+        overlay->mask_anim->set_visible(true);
+        anim_player_start(overlay->mask_anim.get());
     }
 }

@@ -10,20 +10,17 @@ enum DesktopOverlayTransitionType : uint8_t {
     DesktopOverlayTransitionTypeNone,
 };
 
-class DesktopOverlay {
-public:
+struct DesktopOverlay {
     static constexpr uint32_t kFadeMs = 100;
 
-    explicit DesktopOverlay(Gui* gui);
-
-    /// Fades to black.
-    void show();
-    /// Uncovers the display with a wipe in that direction, or at once.
-    void hide(DesktopOverlayTransitionType transition);
-    bool show_requested() const { return show_requested_; }
-
-private:
-    WidgetPtr<> fade_out_widget_;
-    WidgetPtr<AnimPlayer> mask_anim_;
-    bool show_requested_ = false;
+    WidgetPtr<> fade_out_widget;
+    WidgetPtr<AnimPlayer> mask_anim;
+    bool show_requested = false;
 };
+
+DesktopOverlay desktop_overlay_alloc(Gui* gui);
+
+/// Fades to black.
+void desktop_overlay_show(DesktopOverlay* overlay);
+/// Uncovers the display with a wipe in that direction, or at once.
+void desktop_overlay_hide(DesktopOverlay* overlay, DesktopOverlayTransitionType transition);

@@ -63,7 +63,8 @@ class StatusBar {
 public:
     StatusBar() {
         create_indicators();
-        loop_.on_custom_event([this](uint32_t events) { update(events); });
+        loop_.on_custom_event(
+            [this](uint32_t events) { status_bar_custom_event_callback(events); });
 
         // Only now that the subscriptions stand, so that no change falls in between.
         const PowerInfo info = power_info();
@@ -71,7 +72,7 @@ public:
             const GuiLock lock;
             battery_status_indicator_set_charge_amount(battery_, info.charge);
         }
-        update(~uint32_t{StatusBarUpdateEventPowerChargeAmount});
+        status_bar_custom_event_callback(~uint32_t{StatusBarUpdateEventPowerChargeAmount});
     }
 
     void run() { loop_.run(); }
@@ -114,7 +115,7 @@ private:
     }
 
     // Each service is asked before the GUI lock is taken, because the answer may take a while.
-    void update(uint32_t events) {
+    void status_bar_custom_event_callback(uint32_t events) {
         if (events & StatusBarUpdateEventAnyPower) {
             const PowerInfo info = power_info();
             const GuiLock lock;

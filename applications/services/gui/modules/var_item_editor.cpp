@@ -59,7 +59,7 @@ VarItemEditor::VarItemEditor(gfx::Object* parent, VarItemRange values)
     set_flex_flow(gfx::FlexFlow::Row).set(gfx::prop::flex_cross_place, gfx::FlexAlign::Center);
     set_flag(gfx::Flag::Scrollable, false);
     lv_label_ext_set_max_lines(text, 1);
-    update();
+    var_item_editor_update();
 }
 
 bool VarItemEditor::set_value(int64_t wanted) {
@@ -69,16 +69,16 @@ bool VarItemEditor::set_value(int64_t wanted) {
         return false;
     }
     value = snapped;
-    update();
+    var_item_editor_update();
     return true;
 }
 
-void VarItemEditor::set_edited(bool edited) {
+void VarItemEditor::var_item_editor_set_edited(bool edited) {
     set_state(gfx::State::Edited, edited);
-    update();
+    var_item_editor_update();
 }
 
-void VarItemEditor::update() {
+void VarItemEditor::var_item_editor_update() {
     arrow_left->set_state(gfx::State::Disabled, value == range.min);
     arrow_right->set_state(gfx::State::Disabled, value == range.max);
     text->set_text(format_value(range, value));

@@ -27,9 +27,9 @@ struct VarItemEditor : gfx::Object {
 
     /// Clamps, and snaps down to a step. Says whether the value has changed.
     bool set_value(int64_t wanted);
-    void set_edited(bool edited);
+    void var_item_editor_set_edited(bool edited);
     /// Shows `value` and `range` as they are now.
-    void update();
+    void var_item_editor_update();
 
     gfx::Label* const arrow_left;
     gfx::Label* const text;

@@ -50,7 +50,7 @@ struct Row : VarItem {
 
     /// The highlight moves from the row to its value, and back.
     void set_edited(bool edited) {
-        editor->set_edited(edited);
+        editor->var_item_editor_set_edited(edited);
         cursor->set_state(State::Edited, edited);
         set_state(State::Focused, !edited);
         show_focus(!edited);
@@ -206,7 +206,7 @@ int32_t var_item_get_value(const VarItem* item) {
 void var_item_set_flags(VarItem* item, uint32_t flags) {
     VarItemEditor* editor = row_of(item)->editor;
     editor->range.flags = flags;
-    editor->update();
+    editor->var_item_editor_update();
 }
 
 void var_item_focus(VarItem* item) {
