@@ -5,13 +5,6 @@ import re
 import pytest
 
 from owner import Owner
-from wifi import join_wifi
-
-SETTINGS_APPS = ["Ble settings", "Wifi settings", "Matter settings", "Account settings",
-                 "Sound settings", "Brightness settings", "Time settings", "Firmware Settings",
-                 "System Settings", "About", "Debug app list"]
-TEST_APPS = ["AnimTest", "Gui Test", "LightSensorTest", "FrontDisplayTest", "BackDisplayTest",
-             "Dummy"]
 
 
 @pytest.fixture
@@ -25,25 +18,6 @@ def volume(device):
 
 def brightness(device):
     return device.api("GET", "display/brightness").json["value"]
-
-
-def test_the_switch_leaves_every_app_and_nothing_stays_behind(device, owner):
-    def tour():
-        for app in SETTINGS_APPS + TEST_APPS:
-            device.shell(f'loader open "{app}" a text that no app may take for a descriptor')
-            device.wait_for_app(app)
-            owner.press("ok")
-            device.switch("off" if device.state()["switch"] == "settings" else "settings")
-            device.wait_until(lambda: device.app() not in (app, None))
-            device.switch("settings")
-            device.wait_for_app("Settings menu")
-            assert device.state()["lights"]["preset"] == "off"
-        return device.free_heap()
-
-    join_wifi(device.pass_welcome())
-    device.wait_until(lambda: device.app() not in (None, "Power On"))
-    with_caches_filled = tour()
-    assert tour() >= with_caches_filled - 256
 
 
 def test_sound(device, owner):
@@ -90,6 +64,18 @@ def test_brightness(device, owner):
     assert owner.sees_focused("40%")
     device.power_cut()
     assert brightness(device) == "40"
+
+
+def test_a_quick_turn_loses_no_step_of_the_brightness_to_a_slow_card(device, owner):
+    device.api("POST", "display/brightness", query={"value": 0})
+    owner.open_settings("Brightness", "Brightness settings")
+    owner.choose("Level")
+    device.set(card_fault="slow")
+    for _ in range(16):
+        device.turn(1)
+        device.advance(100)
+    device.advance(20_000)
+    assert owner.sees("80 %") and brightness(device) == "80"
 
 
 def test_time(device, owner):

@@ -175,3 +175,8 @@ def test_an_unlink_from_elsewhere_shows_at_once(device, owner, cloud):
     assert owner.sees("a...@example.org")
     device.api("DELETE", "account")
     owner.wait_for_server("Get pairing code")
+
+
+def test_a_silent_radio_does_not_hold_up_the_settings_menu(device, owner):
+    device.pass_welcome().set(ble="silent")
+    owner.open_settings("Sound", "Sound settings")

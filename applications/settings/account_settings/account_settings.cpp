@@ -150,7 +150,7 @@ private:
     void request_pin() {
         views_.each(link_pin_view_set_state, nullptr, 0);
         timeout_.start(kPinTimeoutMs);
-        mqtt_request_link_pin(app.model.mqtt.get());
+        account_model_request_link_pin(app.model);
     }
 
     const Both<LinkPinView> views_ = on_both(link_pin_view_front_alloc, link_pin_view_back_alloc);
@@ -189,7 +189,7 @@ struct SceneUnlink : LinkedScene<AppScene<AccountSettings>> {
     explicit SceneUnlink(AccountSettings& app) : LinkedScene{app} {
         const std::string email = account_settings_get_short_email(app.model);
         const auto unlink = [&app] {
-            mqtt_unlink(app.model.mqtt.get());
+            account_model_unlink(app.model);
             app.exit_to_menu();
         };
         const GuiLock lock;

@@ -1,29 +1,32 @@
-/// The app's view of the BLE service. Making one, and the three requests, wait for the
-/// co-processor; the getters answer from what the service has announced.
+/// The app's view of the BLE service and of the name under which the device advertises. Only
+/// `ble_model_ready` and the three requests wait for the co-processor.
 #pragma once
 
 #include "applications/services/ble/ble.h"
+#include "applications/services/device_name/device_name.h"
 
-#include <atomic>
+enum BleModelStateEvent : uint8_t { BleModelStateEventBleChanged, BleModelStateEventNameChanged };
 
-class BleModel : vesk::Pinned {
-public:
-    /// `on_change` runs on the BLE thread, after the new state has been noted.
-    explicit BleModel(std::function<void()> on_change = {});
+/// Runs on the thread of the service that has changed.
+using BleModelStateCallback = std::function<void(BleModelStateEvent event)>;
 
-    /// Whether the service has told its state.
-    bool ready() const { return ready_; }
-    BleServiceStatus status() const { return status_; }
-    bool is_device_paired() const;
-
-    // A refusal is only logged.
-    void start();
-    void stop();
-    void forget();
-
-private:
-    vesk::Record<Ble> ble_{"ble"};
-    std::atomic<bool> ready_ = false;
-    std::atomic<BleServiceStatus> status_ = BleServiceStatusReset;
-    vesk::Subscription ble_subscription_;
+struct BleModel {
+    vesk::Record<Ble> ble{"ble"};
+    vesk::Record<DeviceName> device_name{"device_name"};
+    vesk::Subscription ble_subscription{};
+    vesk::Subscription device_name_subscription{};
 };
+
+void ble_model_set_state_callback(BleModel& model, const BleModelStateCallback& callback);
+
+/// Whether the service can tell its state.
+bool ble_model_ready(const BleModel& model);
+/// As last announced.
+BleServiceStatus ble_model_get_state(const BleModel& model);
+bool ble_model_is_device_paired(const BleModel& model);
+std::string ble_model_get_name(const BleModel& model);
+
+// A refusal is only logged.
+void ble_model_start(const BleModel& model);
+void ble_model_stop(const BleModel& model);
+void ble_model_forget(const BleModel& model);

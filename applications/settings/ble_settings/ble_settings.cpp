@@ -1,6 +1,5 @@
 #include "applications/settings/ble_settings/ble_settings.h"
 
-#include "applications/services/device_name/device_name.h"
 #include "applications/settings/ble_settings/ble_model.h"
 #include "applications/settings/settings_frame/light_signal.h"
 #include "applications/settings/settings_frame/screens.h"
@@ -19,7 +18,6 @@ constexpr uint32_t kPairingTimeoutMs = 300'000;
 constexpr uint32_t kConnectedShownMs = 3000;
 
 enum : uint32_t { SceneIdPairingMode, SceneIdConnected, SceneIdForgetDevice, SceneIdForgetConfirm };
-enum : uint32_t { AppEventBleChanged };
 
 StatusIcon status_icon(BleServiceStatus status) {
     switch (status) {
@@ -36,49 +34,45 @@ StatusIcon status_icon(BleServiceStatus status) {
 struct BleSettings : SettingsFrame {
     static constexpr char kAppId[] = "ble_settings";
     static SettingsAppDescriptor describe() {
-        return settings_row("Bluetooth", status_icon(BleModel{}.status()));
+        return settings_row("Bluetooth", status_icon(ble_model_get_state({})));
     }
 
     BleSettings();
 
-    BleModel model{[this] { send_custom_event(AppEventBleChanged); }};
+    BleModel model;
 };
 
 class PairingModeScene : public ExitScene<BleSettings> {
 public:
     explicit PairingModeScene(BleSettings& app) : ExitScene{app} {
         after(kPairingTimeoutMs, [&app] { app.exit_to_menu(); });
-        show_name(vesk::value_of<DeviceNameInfo>(name_state()));
-        app.model.start();
+        show_name();
+        ble_model_start(app.model);
     }
 
     ~PairingModeScene() override {
-        if (!app.model.is_device_paired()) {
-            app.model.stop();
+        if (!ble_model_is_device_paired(app.model)) {
+            ble_model_stop(app.model);
         }
     }
 
     void on_event(uint32_t code) override {
-        if (code == AppEventBleChanged && app.model.is_device_paired()) {
+        if (code == BleModelStateEventNameChanged) {
+            show_name();
+        } else if (ble_model_is_device_paired(app.model)) {
             app.next_scene(SceneIdConnected);
         }
     }
 
 private:
-    VeskState* name_state() const { return device_name_get_state(device_name_.get()); }
-
-    void show_name(const DeviceNameInfo& info) {
+    void show_name() {
+        const auto text = vesk::format("Device name: %s", ble_model_get_name(app.model).c_str());
         const GuiLock lock;
-        status_view_set_auxiliary_text(views_.back,
-                                       vesk::format("Device name: %s", info.name).c_str());
+        status_view_set_auxiliary_text(views_.back, text.c_str());
     }
 
-    vesk::Record<DeviceName> device_name_{"device_name"};
     const Both<StatusView> views_ = show_status(*this, kPairingIcon, "Pairing mode...");
     PairingSignal lights_{kLightBlue};
-    vesk::Subscription names_ = vesk::observe<DeviceNameInfo>(
-        name_state(), deferred([this](const DeviceNameInfo& info) { show_name(info); }),
-        vesk::Observe::ChangesOnly);
 };
 
 struct ConnectedScene : ExitScene<BleSettings> {
@@ -97,8 +91,8 @@ struct ForgetDeviceScene : AppScene<BleSettings> {
 struct ForgetConfirmScene : AppScene<BleSettings> {
     explicit ForgetConfirmScene(BleSettings& app) : AppScene{app} {
         const auto forget = [&app] {
-            app.model.forget();
-            app.model.stop();
+            ble_model_forget(app.model);
+            ble_model_stop(app.model);
             app.exit_to_menu();
         };
         show_dialog(*this, {.text = "Forget device?",
@@ -117,8 +111,10 @@ constexpr SceneArray ble_settings_scenes[] = {&ble_scene_pairing_mode, &ble_scen
                                               &ble_scene_forget_device_confirm};
 
 BleSettings::BleSettings() : SettingsFrame{ble_settings_scenes, "BLUETOOTH"} {
-    if (model.ready()) {
-        next_scene(model.is_device_paired() ? SceneIdForgetDevice : SceneIdPairingMode);
+    ble_model_set_state_callback(model,
+                                 [this](BleModelStateEvent event) { send_custom_event(event); });
+    if (ble_model_ready(model)) {
+        next_scene(ble_model_is_device_paired(model) ? SceneIdForgetDevice : SceneIdPairingMode);
     } else {
         VESK_LOG_D(TAG, "Ble not ready");
         exit_to_menu();

@@ -1,5 +1,6 @@
 #include "applications/settings/brightness_settings/brightness_settings.h"
 
+#include "applications/settings/brightness_settings/brightness_model.h"
 #include "applications/settings/settings_frame/light_signal.h"
 #include "applications/settings/settings_frame/settings_frame.h"
 
@@ -8,45 +9,10 @@ namespace {
 constexpr StatusIcon kSunIcon{"/ext/apps_assets/brightness_settings/images/sun_front_8x8.image",
                               "/ext/apps_assets/brightness_settings/images/sun_back_11x11.image"};
 
-/// In the order of the selector's choices.
-enum BrightnessMode : uint8_t { BrightnessModeManual, BrightnessModeAuto };
-
-struct BrightnessModel {
-    struct Choice {
-        BrightnessMode mode;
-        uint8_t level; ///< The manual setting, also in automatic mode.
-
-        bool operator==(const Choice&) const = default;
-    };
-
-    VeskState* state() const { return brightness_control_get_state(control.get()); }
-
-    Choice get() const {
-        const auto now = vesk::value_of<BrightnessControlState>(state());
-        const bool is_auto = now.mode == BrightnessControlBrightnessModeAuto;
-        return {is_auto ? BrightnessModeAuto : BrightnessModeManual, now.brightness_setting};
-    }
-
-    void set(Choice choice) const {
-        if (choice.mode == BrightnessModeAuto) {
-            brightness_control_set_auto_brightness(control.get());
-        } else {
-            brightness_control_set_manual_brightness(control.get(), choice.level);
-        }
-    }
-
-    std::string format() const {
-        const Choice choice = get();
-        return choice.mode == BrightnessModeAuto ? "Auto" : vesk::format("%hhu%%", choice.level);
-    }
-
-    vesk::Record<BrightnessControl> control{RECORD_BRIGHTNESS_CONTROL};
-};
-
 struct BrightnessSettings : SettingsFrame {
     static constexpr char kAppId[] = "brightness_settings";
     static SettingsAppDescriptor describe() {
-        return settings_row("Brightness", kSunIcon, BrightnessModel{}.format());
+        return settings_row("Brightness", kSunIcon, brightness_model_format({}));
     }
 
     BrightnessSettings();
@@ -57,6 +23,11 @@ struct BrightnessSettings : SettingsFrame {
 class SettingsSceneBrightness : public AppScene<BrightnessSettings> {
 public:
     explicit SettingsSceneBrightness(BrightnessSettings& app) : AppScene{app} {
+        brightness_model_set_callback(app.model,
+                                      deferred([this](BrightnessMode mode, uint8_t level) {
+                                          brightness_changed_callback({mode, level});
+                                      }));
+
         const GuiLock lock;
         mode_item_ =
             list_.add_selector("Mode", {"Manual", "Auto"}, shown_.mode, [this](int32_t mode) {
@@ -70,17 +41,40 @@ public:
     }
 
 private:
-    void choose(BrightnessModel::Choice choice) {
+    struct Choice {
+        BrightnessMode mode;
+        uint8_t level; ///< The manual setting, also in automatic mode.
+
+        bool operator==(const Choice&) const = default;
+    };
+
+    void choose(Choice choice) {
         shown_ = choice;
         apply_filter();
-        app.model.set(choice);
+        unconfirmed_.push_back(choice);
+        if (choice.mode == BrightnessModeAuto) {
+            brightness_model_set_auto_mode(app.model);
+        } else {
+            brightness_model_set(app.model, choice.level);
+        }
     }
 
-    void follow_service() {
-        const BrightnessModel::Choice choice = app.model.get();
-        if (choice == shown_) {
-            return;
+    /// The owner's own choices come back here, each after its save. A list that has been turned on
+    /// meanwhile must not be pulled back, and what is announced before the last of them is stale.
+    void brightness_changed_callback(Choice choice) {
+        if (!unconfirmed_.empty()) {
+            const Choice& oldest = unconfirmed_.front();
+            if (oldest == choice ||
+                (oldest.mode == BrightnessModeAuto && choice.mode == oldest.mode)) {
+                unconfirmed_.pop_front();
+            }
         }
+        if (unconfirmed_.empty() && choice != shown_) {
+            show(choice);
+        }
+    }
+
+    void show(Choice choice) {
         shown_ = choice;
 
         const GuiLock lock;
@@ -108,9 +102,8 @@ private:
 
     /// So that the brightness of the lights can be judged too.
     LightSignal lights_{StatusLightsPresetStaticColor, kLightWhite};
-    vesk::Subscription changes_ = vesk::observe<BrightnessControlState>(
-        app.model.state(), deferred([this] { follow_service(); }));
-    BrightnessModel::Choice shown_ = app.model.get();
+    Choice shown_{brightness_model_get_mode(app.model), brightness_model_get(app.model)};
+    std::list<Choice> unconfirmed_;
     SettingsList list_{*this};
     Both<VarItem> mode_item_;
     Both<VarItem> level_item_;

@@ -12,12 +12,18 @@ SettingsFrame::SettingsFrame(std::span<const SceneArray> scenes, const char* loc
     show_nav_bar(kHeaderImage, header_text, location);
 }
 
-bool SettingsFrame::exit_to_menu() {
-    return desktop_replace_current_app(desktop_.get(), "settings_menu", settings_current_appid());
+void SettingsFrame::exit_to_menu() {
+    ask_desktop("settings_menu", settings_current_appid());
 }
 
-bool SettingsFrame::exit_to_app(const char* name) {
-    return desktop_replace_current_app(desktop_.get(), name, nullptr);
+void SettingsFrame::exit_to_app(const char* name) {
+    ask_desktop(name, nullptr);
+}
+
+// A request by name outranks the mode switch. If that has moved while the scene was waiting for a
+// service, the stop is here already, and it must come first.
+void SettingsFrame::ask_desktop(const char* name, const char* argument) {
+    post([=, this] { desktop_replace_current_app(desktop_.get(), name, argument); });
 }
 
 SettingsAppDescriptor settings_row(const char* title, const StatusIcon& icon,

@@ -12,14 +12,17 @@ public:
     SettingsFrame(std::span<const SceneArray> scenes, const char* location,
                   const char* header_text = nullptr);
 
-    // Both only ask the desktop: the app runs on until it is stopped. False when it was refused.
+    // Both only ask the desktop: the app runs on until it is stopped.
 
     /// To the settings menu, with this app's row focused.
-    bool exit_to_menu();
-    bool exit_to_app(const char* name);
+    void exit_to_menu();
+    /// `name` is borrowed.
+    void exit_to_app(const char* name);
 
 private:
     void on_last_scene_left() override { exit_to_menu(); }
+
+    void ask_desktop(const char* name, const char* argument);
 
     vesk::Record<Desktop> desktop_{RECORD_DESKTOP};
 };

@@ -39,6 +39,8 @@ class SettingsSceneSound : public AppScene<SoundSettings> {
 public:
     explicit SettingsSceneSound(SoundSettings& app) : AppScene{app} {
         on_keys({InputKeyOk, InputKeyStart}, [this] { go_back(); });
+        volume_model_set_callback(app.model, deferred([this] { on_volume_changed(); }));
+        volume_ = volume_model_get(app.model);
 
         const GuiLock lock;
         sliders_ = on_both(slider_view_alloc);
@@ -63,20 +65,14 @@ private:
     }
 
     // The app's own changes come back here too, and must not pull back a slider that has moved on.
-    void on_audio_event(AudioEvent event) {
-        if (event.type != AudioEventVolumeUpdate) {
-            return;
-        }
+    void on_volume_changed() {
         if (const uint8_t volume = volume_model_get(app.model); volume != volume_) {
             volume_ = volume;
             sliders_.each(slider_view_set_value, volume);
         }
     }
 
-    vesk::Subscription audio_events_ =
-        vesk::subscribe<AudioEvent>(audio_get_pubsub(app.model.audio.get()),
-                                    deferred([this](AudioEvent event) { on_audio_event(event); }));
-    uint8_t volume_ = volume_model_get(app.model);
+    uint8_t volume_ = 0;
     Both<SliderView> sliders_;
 };
 

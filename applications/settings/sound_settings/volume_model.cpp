@@ -2,6 +2,16 @@
 
 #include <cmath>
 
+void volume_model_set_callback(VolumeModel& model,
+                               const VolumeModelVolumeChangedCallback& callback) {
+    model.subscription = vesk::subscribe<AudioEvent>(audio_get_pubsub(model.audio.get()),
+                                                     [callback](const AudioEvent& event) {
+                                                         if (event.type == AudioEventVolumeUpdate) {
+                                                             callback();
+                                                         }
+                                                     });
+}
+
 uint8_t volume_model_get(const VolumeModel& model) {
     const long percent = std::lround(audio_get_volume(model.audio.get()) * 100.0f);
     return static_cast<uint8_t>((percent + kVolumeStep - 1) / kVolumeStep * kVolumeStep);

@@ -5,9 +5,16 @@
 
 inline constexpr uint8_t kVolumeStep = 5;
 
+/// Runs on the audio thread.
+using VolumeModelVolumeChangedCallback = std::function<void()>;
+
 struct VolumeModel {
     vesk::Record<Audio> audio{"audio"};
+    vesk::Subscription subscription{};
 };
+
+void volume_model_set_callback(VolumeModel& model,
+                               const VolumeModelVolumeChangedCallback& callback);
 
 /// Rounds up, so that only silence reads as 0.
 uint8_t volume_model_get(const VolumeModel& model);

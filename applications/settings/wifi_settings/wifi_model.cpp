@@ -10,6 +10,12 @@ WifiInfo current_info(const WifiModel& model) {
 
 } // namespace
 
+void wifi_model_set_state_callback(WifiModel& model, const WifiModelStateCallback& callback) {
+    model.state_sub = vesk::observe<WifiInfo>(
+        wifi_get_state(model.wifi.get()), [callback](const WifiInfo&) { callback(); },
+        vesk::Observe::ChangesOnly);
+}
+
 WifiModelState wifi_model_get_state(const WifiModel& model) {
     switch (current_info(model).state) {
     case WifiStateDisconnected: return WifiModelStateNotConfigured;

@@ -9,9 +9,15 @@ enum WifiModelState : uint8_t {
     WifiModelStateConnected,
 };
 
+/// Runs on the Wi-Fi thread.
+using WifiModelStateCallback = std::function<void()>;
+
 struct WifiModel {
     vesk::Record<Wifi> wifi{"wifi"};
+    vesk::Subscription state_sub{};
 };
+
+void wifi_model_set_state_callback(WifiModel& model, const WifiModelStateCallback& callback);
 
 WifiModelState wifi_model_get_state(const WifiModel& model);
 std::string wifi_model_get_ssid(const WifiModel& model);

@@ -34,10 +34,6 @@ struct WifiSettings : SettingsFrame {
     bool is_connected() const { return wifi_model_get_state(model) == WifiModelStateConnected; }
 
     WifiModel model;
-    vesk::Subscription state_sub = vesk::observe<WifiInfo>(
-        wifi_get_state(model.wifi.get()),
-        [this](const WifiInfo&) { send_custom_event(AppEventWifiStateChange); },
-        vesk::Observe::ChangesOnly);
 };
 
 class NotConnectedScene : public ExitScene<WifiSettings> {
@@ -150,6 +146,7 @@ constexpr SceneArray wifi_settings_scenes[] = {
     &wifi_scene_info,          &wifi_scene_forget, &wifi_scene_disconnecting};
 
 WifiSettings::WifiSettings() : SettingsFrame{wifi_settings_scenes, "WI-FI"} {
+    wifi_model_set_state_callback(model, [this] { send_custom_event(AppEventWifiStateChange); });
     next_scene(is_configured() ? SceneIdState : SceneIdNotConnected);
 }
 
