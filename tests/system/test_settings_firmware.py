@@ -1,7 +1,9 @@
 """The firmware settings, against an update server."""
 
+import json
+
 from owner import Owner
-from updates import NEW_CONTENT, NEW_FILE, VERSION, UpdateServer, make_bundle
+from updates import NEW_CONTENT, NEW_FILE, SETTINGS, VERSION, UpdateServer, make_bundle
 
 
 def was_downloaded(server):
@@ -56,3 +58,16 @@ def test_an_update_waits_for_charge_and_then_asks_again(device, tmp_path):
         device.wait_until(lambda: owner.sees_focused("Install"), 600_000, step_ms=2000)
         device.advance(10_000)  # while the charge goes on rising
         assert owner.sees_focused("Install") and not was_downloaded(server)
+
+
+def test_only_a_developer_chooses_the_channel(device):
+    owner = Owner(device)
+    owner.open_settings("Firmware", "Firmware Settings")
+    owner.choose("Settings")
+    assert owner.sees("Auto-update") and not owner.sees("Channel")
+    owner.press("back")
+
+    device.shell("sysctl debug 1")
+    owner.choose("Settings", "Channel")
+    owner.turn(-1)
+    assert json.loads(device.read(SETTINGS))["values"]["check_channel_id"] == "release-candidate"

@@ -180,3 +180,9 @@ def test_an_unlink_from_elsewhere_shows_at_once(device, owner, cloud):
 def test_a_silent_radio_does_not_hold_up_the_settings_menu(device, owner):
     device.pass_welcome().set(ble="silent")
     owner.open_settings("Sound", "Sound settings")
+
+
+def test_bluetooth_returns_to_the_menu_when_the_radio_fails(device, owner):
+    device.pass_welcome().set(ble="failing")
+    device.shell("loader open ble_settings")
+    owner.expect_settings_menu("Bluetooth")

@@ -9,11 +9,7 @@ from cloud import ACCOUNT, Broker, Cloud, connect_device
 from owner import Owner
 from smart_home import Controller
 from updates import UpdateServer, make_bundle
-from wifi import join_wifi
-
-# Each row is an app and the way to one of its scenes: keys, turns of the encoder, things that happen
-# meanwhile, and texts that the back display must show by then.
-KEYS = ("ok", "back")
+from wifi import join_wifi, restart_and_rejoin
 
 SYSTEM, FIRMWARE, MATTER = "System Settings", "Firmware Settings", "Matter settings"
 
@@ -27,6 +23,7 @@ def leave_by_the_switch(device):
 
 
 def visit(owner, app, *steps):
+    """A step is "ok", a turn of the encoder, something to call, or a text to wait for."""
     device = owner.device
     device.set(speed=1)
     device.shell(f'loader open "{app}" a text that no app may take for a descriptor')
@@ -37,13 +34,15 @@ def visit(owner, app, *steps):
             step()
         elif isinstance(step, int):
             owner.turn(step)
-        elif step in KEYS:
+        elif step == "ok":
             owner.press(step)
         else:
             owner.wait_for_server(step)
 
 
 def assert_no_trace(device, rows, prepare=lambda: None):
+    """Each row is an app and the steps to one of its scenes."""
+
     def tour():
         prepare()
         for row in rows:
@@ -115,6 +114,8 @@ def test_system(device):
 def test_firmware(device, tmp_path):
     with UpdateServer(device.pass_welcome(), tmp_path, autoupdate_enabled=False) as server:
         running = device.api("GET", "status/firmware").json["commit_hash"].removesuffix("-dirty")
+        device.set(battery=20)
+        restart_and_rejoin(device)
 
         def find_nothing():
             device.set(speed=1)
@@ -128,6 +129,7 @@ def test_firmware(device, tmp_path):
             (FIRMWARE, "ok", "Firmware is up to date"),
             (FIRMWARE, lambda: server.routes.pop("/directory.json"), "ok", "Checking for update..."),
             (FIRMWARE, lambda: server.offer(make_bundle()), "ok", "Update available"),
+            (FIRMWARE, "ok", "You can start update at 40%"),
         ], find_nothing)
 
 
@@ -150,6 +152,7 @@ def test_wifi_and_smart_home(device):
         ("Wifi settings", "ok", "View IP address"),
         ("Wifi settings", "ok", "ok", "Back"),
         ("Wifi settings", "ok", 1, "ok", "Forget network?"),
+        ("Account settings", "Connecting..."),
         (MATTER, "Pair device"),
         (MATTER, "ok", "Ready to pair"),
         (MATTER, "ok", lambda: controller.commission("0"), "Cannot connect",
@@ -185,6 +188,7 @@ def test_account(device, tmp_path):
 def test_the_switch_holds_over_a_scene_that_was_still_waiting_for_its_service(device):
     join_wifi(device.pass_welcome())
     device.wait_until(lambda: device.app() not in (None, "Power On"))
-    visit(Owner(device), "Wifi settings", "ok", 1, "ok", lambda: device.set(card_fault="slow"), "ok",
-          "Disconnecting...")
+    visit(Owner(device), "Wifi settings", "ok", 1, "ok", "Forget network?")
+    device.set(card_fault="slow")
+    device.key("ok")
     leave_by_the_switch(device)

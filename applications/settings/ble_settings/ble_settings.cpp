@@ -42,15 +42,15 @@ struct BleSettings : SettingsFrame {
     BleModel model;
 };
 
-class PairingModeScene : public ExitScene<BleSettings> {
+class BleSettingsPairingSceneData : public ExitScene<BleSettings> {
 public:
-    explicit PairingModeScene(BleSettings& app) : ExitScene{app} {
+    explicit BleSettingsPairingSceneData(BleSettings& app) : ExitScene{app} {
         after(kPairingTimeoutMs, [&app] { app.exit_to_menu(); });
         show_name();
         ble_model_start(app.model);
     }
 
-    ~PairingModeScene() override {
+    ~BleSettingsPairingSceneData() override {
         if (!ble_model_is_device_paired(app.model)) {
             ble_model_stop(app.model);
         }
@@ -75,21 +75,21 @@ private:
     PairingSignal lights_{kLightBlue};
 };
 
-struct ConnectedScene : ExitScene<BleSettings> {
-    explicit ConnectedScene(BleSettings& app) : ExitScene{app} {
+struct BleSettingsConnectedSceneData : ExitScene<BleSettings> {
+    explicit BleSettingsConnectedSceneData(BleSettings& app) : ExitScene{app} {
         show_status(*this, kCheckmarkIcon, "Connected");
         after(kConnectedShownMs, [&app] { app.exit_to_menu(); });
     }
 };
 
-struct ForgetDeviceScene : AppScene<BleSettings> {
-    explicit ForgetDeviceScene(BleSettings& app) : AppScene{app} {
+struct BleSettingsForgetDeviceSceneData : AppScene<BleSettings> {
+    explicit BleSettingsForgetDeviceSceneData(BleSettings& app) : AppScene{app} {
         show_submenu(*this, {{"Forget device", [&app] { app.next_scene(SceneIdForgetConfirm); }}});
     }
 };
 
-struct ForgetConfirmScene : AppScene<BleSettings> {
-    explicit ForgetConfirmScene(BleSettings& app) : AppScene{app} {
+struct BleSettingsForgetConfirmSceneData : AppScene<BleSettings> {
+    explicit BleSettingsForgetConfirmSceneData(BleSettings& app) : AppScene{app} {
         const auto forget = [&app] {
             ble_model_forget(app.model);
             ble_model_stop(app.model);
@@ -102,10 +102,10 @@ struct ForgetConfirmScene : AppScene<BleSettings> {
     }
 };
 
-constexpr Scene ble_scene_pairing_mode = make_scene<PairingModeScene>();
-constexpr Scene ble_scene_connected = make_scene<ConnectedScene>();
-constexpr Scene ble_scene_forget_device = make_scene<ForgetDeviceScene>();
-constexpr Scene ble_scene_forget_device_confirm = make_scene<ForgetConfirmScene>();
+constexpr Scene ble_scene_pairing_mode = make_scene<BleSettingsPairingSceneData>();
+constexpr Scene ble_scene_connected = make_scene<BleSettingsConnectedSceneData>();
+constexpr Scene ble_scene_forget_device = make_scene<BleSettingsForgetDeviceSceneData>();
+constexpr Scene ble_scene_forget_device_confirm = make_scene<BleSettingsForgetConfirmSceneData>();
 constexpr SceneArray ble_settings_scenes[] = {&ble_scene_pairing_mode, &ble_scene_connected,
                                               &ble_scene_forget_device,
                                               &ble_scene_forget_device_confirm};
