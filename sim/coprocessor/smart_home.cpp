@@ -126,6 +126,7 @@ private:
     }
 
     void finish_commissioning() {
+        if (fault_ == Fault::Silent) return;
         if (!code_was_right_ || flash_.fabrics >= kMaxFabrics) {
             return report(CommissionStatus, Failed);
         }
