@@ -46,6 +46,9 @@ enum FS_OpenMode : uint8_t {
     FSOM_CREATE_NEW = 8,     ///< Fails if the file exists.
     FSOM_CREATE_ALWAYS = 16, ///< Empties the file if it exists.
     FSOM_NONBLOCKING = 32,   ///< Answers FSE_ALREADY_OPEN instead of waiting for another handle.
+    /// A peer on the network sets this handle's pace, and the thread that serves the peer may be
+    /// waiting for whoever wants the file next. So other opens wait a second at most for it.
+    FSOM_TRANSFER = 64,
 };
 
 constexpr FS_OpenMode operator|(FS_OpenMode a, FS_OpenMode b) {
@@ -120,7 +123,8 @@ const char* storage_file_get_error_desc(const File* file);
 // Files.
 
 /// Readers share a file; any other open of an open path waits until that is closed. A thread
-/// that has opened the path itself would wait for ever, and gets FSE_ALREADY_OPEN instead.
+/// that has opened the path itself would wait for ever, and gets FSE_ALREADY_OPEN instead; so does
+/// one that has waited in vain for an FSOM_TRANSFER handle.
 bool storage_file_open(File* file, const char* path, FS_AccessMode access, FS_OpenMode mode);
 /// Writes out what is still buffered: a file is only safe once this has answered true.
 bool storage_file_close(File* file);

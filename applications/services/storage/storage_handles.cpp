@@ -60,12 +60,14 @@ OpenEntry find_entry(const File& file) {
 }
 
 template <class Object>
-Object* add_entry(File& file, const StorageLocation& location, uint8_t access_mode) {
+Object* add_entry(File& file, const StorageLocation& location, uint8_t access_mode,
+                  bool is_transfer = false) {
     StorageFile& entry = location.volume->files.emplace_front();
     entry.file_id = file.file_id = ++file.storage->last_file_id;
     entry.path = storage_normal_form(location);
     entry.access_mode = access_mode;
     entry.opener = file.opener;
+    entry.is_transfer = is_transfer;
     return &entry.file_data.emplace<Object>();
 }
 
@@ -91,8 +93,8 @@ bool try_open(File* file, const char* path, FileType type, uint8_t access_mode, 
         close_entry(*file);
         file->type = type;
         if (location.error != FSE_OK) return finish(*file, location.error);
-        if (storage_path_already_open(location, access_mode)) {
-            file->blocks_itself = storage_path_already_open(location, access_mode, file->opener);
+        if (const auto patience = storage_path_patience(location, access_mode, file->opener)) {
+            file->patience = *patience;
             return finish(*file, FSE_ALREADY_OPEN);
         }
         return open(location);
@@ -105,19 +107,21 @@ bool try_open(File* file, const char* path, FileType type, uint8_t access_mode, 
     return opened;
 }
 
-/// Repeats `attempt` after every close, for as long as other threads hold the path.
+/// Repeats `attempt` after every close, for as long as the path's holders are worth the wait.
 template <class Attempt>
 bool open_when_free(File* file, Attempt attempt) {
     if (attempt()) return true;
-    if (file->error_id != FSE_ALREADY_OPEN || file->blocks_itself) return false;
+    if (file->error_id != FSE_ALREADY_OPEN || file->patience == 0) return false;
 
     vesk::EventFlag closed;
     const vesk::Subscription subscription = vesk::subscribe<StorageEvent>(
         storage_get_pubsub(file->storage), [&](const StorageEvent&) { closed.set(1); });
+    const uint32_t start = vesk_get_tick();
     // Trying again before the first wait catches a close that came ahead of the subscription.
     while (!attempt()) {
-        if (file->error_id != FSE_ALREADY_OPEN) return false;
-        closed.wait(1);
+        const uint32_t waited = file->patience == VeskWaitForever ? 0 : vesk_get_tick() - start;
+        if (file->error_id != FSE_ALREADY_OPEN || waited >= file->patience) return false;
+        closed.wait(1, VeskFlagWaitAny, file->patience - waited);
     }
     return true;
 }
@@ -201,7 +205,7 @@ bool storage_file_open(File* file, const char* path, FS_AccessMode access, FS_Op
         if (changes && storage_begin_change(*location.volume) != FSE_OK) {
             return finish(*file, FSE_DENIED);
         }
-        FIL* const object = add_entry<FIL>(*file, location, access);
+        FIL* const object = add_entry<FIL>(*file, location, access, mode & FSOM_TRANSFER);
         const BYTE flags = storage_ext_open_mode(access, mode);
         return finish(*file, f_open(object, location.drive_path, flags));
     };

@@ -21,7 +21,7 @@ struct File {
     int32_t internal_error_id = 0; ///< FatFs's own result.
     Storage* storage = nullptr;
     VeskThreadId opener = nullptr; ///< The thread that last tried to open it.
-    bool blocks_itself = false;    ///< That try met another handle of the same thread.
+    VeskWait patience = 0;         ///< How long the handles that this try met are worth waiting for.
 };
 
 /// The service's side of a handle, from the open, even one that FatFs refuses, to the close.
@@ -31,6 +31,7 @@ struct StorageFile {
     std::string path;        ///< In its normal form.
     uint8_t access_mode = 0; ///< 0 for a folder.
     VeskThreadId opener = nullptr;
+    bool is_transfer = false;
 };
 
 enum StorageStatus : uint8_t {
@@ -99,10 +100,12 @@ StorageLocation storage_get_data(Storage& storage, std::string_view path);
 /// place of FAT's short aliases. The location must have a volume.
 std::string storage_normal_form(const StorageLocation& location);
 
-/// Whether an open handle stands in the way; only readers of a file go together. With an
-/// `opener`, only that thread's handles count.
-bool storage_path_already_open(const StorageLocation& location, uint8_t access_mode,
-                               VeskThreadId opener = nullptr);
+/// Whether an open handle stands in the way; only readers of a file go together.
+bool storage_path_already_open(const StorageLocation& location, uint8_t access_mode);
+
+/// How long `opener` may wait for the handles that stand in its way; nothing if there are none.
+std::optional<VeskWait> storage_path_patience(const StorageLocation& location, uint8_t access_mode,
+                                              VeskThreadId opener);
 
 /// Called by a client: runs `work(location)` on the storage thread and answers its result.
 template <class Work>

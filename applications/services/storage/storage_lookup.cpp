@@ -1,6 +1,5 @@
 /// From a client's path to a volume and a drive path.
 
-#include <algorithm>
 
 #include "applications/services/storage/storage_i.h"
 
@@ -78,12 +77,21 @@ std::string storage_normal_form(const StorageLocation& location) {
     return storage_path_normalize(root + below_root);
 }
 
-bool storage_path_already_open(const StorageLocation& location, uint8_t access_mode,
-                               VeskThreadId opener) {
+bool storage_path_already_open(const StorageLocation& location, uint8_t access_mode) {
+    return storage_path_patience(location, access_mode, nullptr).has_value();
+}
+
+std::optional<VeskWait> storage_path_patience(const StorageLocation& location, uint8_t access_mode,
+                                              VeskThreadId opener) {
+    constexpr VeskWait kTransferPatienceMs = 1000;
     const std::string path = storage_normal_form(location);
-    const auto& files = location.volume->files;
-    return std::any_of(files.begin(), files.end(), [&](const StorageFile& entry) {
-        return entry.path == path && (!opener || entry.opener == opener) &&
-               (entry.access_mode != FSAM_READ || access_mode != FSAM_READ);
-    });
+    std::optional<VeskWait> patience;
+    for (const StorageFile& entry : location.volume->files) {
+        const bool both_read = entry.access_mode == FSAM_READ && access_mode == FSAM_READ;
+        if (entry.path != path || both_read) continue;
+        if (entry.opener == opener) return 0;
+        if (entry.is_transfer) patience = kTransferPatienceMs;
+        if (!patience) patience = VeskWaitForever;
+    }
+    return patience;
 }

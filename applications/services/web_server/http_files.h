@@ -13,5 +13,5 @@ void http_upload_start(HttpConnection& http, const HttpRequest& request,
 bool http_path_is_sane(std::string_view path);
 
 /// Whether opening `path` would have to wait. Ask before handing a path to a service and waiting
-/// for that: the holder may be one of the server's own transfers, which would then never end.
+/// for that: meanwhile the server would serve nobody, its own transfer of that file included.
 bool http_file_is_busy(const std::string& path, FS_AccessMode access);
