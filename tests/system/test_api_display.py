@@ -108,6 +108,14 @@ def test_a_hundred_elements_with_every_key_fit_and_huge_numbers_do_no_harm(devic
         400, "Elements number limit exceeded")
 
 
+def test_pictures_that_outgrow_the_heap_are_refused_and_can_be_cleared(device):
+    upload(device, "full.png", png(160, 80))
+    pictures = drawing(*[{"type": "image", "path": "full.png", "display": "back"}] * 100)
+    assert device.refusal("POST", "display/draw", pictures) == (400, "Elements number limit exceeded")
+    device.api("DELETE", "display/draw")
+    device.api("POST", "display/draw", drawing(*[IMAGE] * 100))
+
+
 def test_a_faulty_drawing_is_refused_with_its_first_fault(device):
     upload(device, "wide.png", png(73, 1))
     for members, message in [

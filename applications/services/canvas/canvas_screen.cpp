@@ -15,7 +15,10 @@ constexpr size_t kMaxElements = 100;
 constexpr uint64_t kLongestTimerSeconds = 24 * 60 * 60;
 
 /// What a client's pixels and texts must leave of the heap: a hundred full pictures do not fit.
-constexpr size_t kHeapReserve = 256 * 1024;
+/// It is more than the web server keeps back, so the request that clears them still gets through.
+constexpr size_t kHeapReserve = 384 * 1024;
+/// A picture that fills the back display, or the buffers of such an animation.
+constexpr size_t kFileElementCost = 64 * 1024;
 
 bool fits_in_memory(const CanvasElement& element) {
     size_t bytes = 0;
@@ -23,6 +26,9 @@ bool fits_in_memory(const CanvasElement& element) {
         bytes = raw->data.size();
     } else if (const auto* text = std::get_if<CanvasText>(&element.content)) {
         bytes = text->text_str.size();
+    } else if (element.type() == CanvasElementTypeImage ||
+               element.type() == CanvasElementTypeAnimPlayer) {
+        bytes = kFileElementCost;
     }
     return bytes == 0 || bytes + kHeapReserve <= memmgr_heap_get_max_free_block();
 }
