@@ -124,6 +124,20 @@ def test_a_token_is_shown_once_and_its_holder_may_revoke_only_it(device):
     assert json.loads(device.read(TOKENS)) == {"tokens": []}
 
 
+def test_a_token_revoked_in_mid_request_gains_nothing(device):
+    other = mint(device)["short_id"]
+    for method in ["POST", "DELETE"]:
+        token = mint(device)["token"]
+        with device.open_api() as client:
+            request = client.encode(method, "access/tokens", {"name": "heir"}, **using(token))
+            client.socket.sendall(request[:-1])
+            device.wait_until(lambda: tokens(device)[1]["last_used_at"] != "0")
+            device.api("DELETE", f"access/tokens/{token[:8]}")
+            client.socket.sendall(request[-1:])
+            assert client.reply().error == FORBIDDEN
+        assert [entry["short_id"] for entry in tokens(device)] == [other]
+
+
 def test_a_full_store_survives_a_restart_and_a_damaged_one_loads_nothing(device):
     minted = []
     long_name = {"name": "n" * 15_000}

@@ -15,8 +15,7 @@ Json describe(const ApiTokensEntry& entry) {
 }
 
 /// The short id of the token that admitted the client, if one did.
-std::optional<std::string> own_short_id(const HttpConnection& http, const HttpRequest& request) {
-    const HttpApiAccessStatusEx access = http_api_access_status(http, request);
+std::optional<std::string> own_short_id(const HttpApiAccessStatusEx& access) {
     if (access.status != HttpApiAccessStatusGrantedViaToken) return std::nullopt;
     return access.token.substr(0, kApiTokenShortIdLength);
 }
@@ -28,7 +27,6 @@ void list_tokens(HttpConnection& http, ApiTokens* tokens) {
 }
 
 void mint_token(HttpConnection& http, const HttpRequest& request, ApiTokens* tokens) {
-    if (own_short_id(http, request)) return http.reply_forbidden();
     const Json body = request.json();
     const auto name = body.exact("name").as_string();
     if (!name) return http.reply_bad_request();
@@ -39,9 +37,8 @@ void mint_token(HttpConnection& http, const HttpRequest& request, ApiTokens* tok
     if (!api_tokens_mint(tokens, *name, token_generated)) http.reply_overloaded();
 }
 
-void revoke_tokens(HttpConnection& http, const HttpRequest& request, ApiTokens* tokens,
-                   std::string_view remainder) {
-    const auto own_id = own_short_id(http, request);
+void revoke_tokens(HttpConnection& http, ApiTokens* tokens, std::string_view remainder,
+                   const std::optional<std::string>& own_id) {
     if (remainder.ends_with('/')) remainder.remove_suffix(1);
     if (remainder.empty()) {
         if (own_id) return http.reply_forbidden();
@@ -58,14 +55,20 @@ void revoke_tokens(HttpConnection& http, const HttpRequest& request, ApiTokens* 
 } // namespace
 
 void http_api_tokens_callback(HttpConnection& http, const HttpRequest& request) {
+    // A token that was revoked while the body came must not pass for the owner's key.
+    const HttpApiAccessStatusEx access = http_api_access_status(http, request);
+    if (!(access.status & HttpApiAccessStatusGranted)) return http.reply_forbidden();
+    const auto own_id = own_short_id(access);
+
     const std::string_view remainder = request.path.substr(kHttpApiTokensPath.size());
     const vesk::Record<ApiTokens> tokens{RECORD_API_TOKENS};
     switch (request.method) {
     case HttpMethodGet:
         return remainder.empty() ? list_tokens(http, tokens.get()) : http.reply_not_found();
     case HttpMethodPost:
-        return remainder.empty() ? mint_token(http, request, tokens.get()) : http.reply_not_found();
-    case HttpMethodDelete: return revoke_tokens(http, request, tokens.get(), remainder);
+        if (!remainder.empty()) return http.reply_not_found();
+        return own_id ? http.reply_forbidden() : mint_token(http, request, tokens.get());
+    case HttpMethodDelete: return revoke_tokens(http, tokens.get(), remainder, own_id);
     case HttpMethodOptions:
         return http_reply_other_method(http, request,
                                        HttpMethodGet | HttpMethodPost | HttpMethodDelete);
