@@ -10,6 +10,7 @@ CONTENT = random.Random(1).randbytes(200_001)
 BAD_REQUEST = (400, "Bad Request")
 TIMEOUT = (408, "Upload timeout")
 BUNDLE = "/ext/update/bundle.tar"
+NAME_SETTINGS = "/ext/apps_data/device_name/settings.json"
 PACKAGES = [("update", BUNDLE), ("apps/stage", "/ext/apps_data/js_app_installer/app.tgz")]
 
 
@@ -145,6 +146,7 @@ def test_a_file_in_transit_never_hangs_the_server(device):
         (path, "POST", "audio/play", {"application_name": "app", "path": "f"}, 404),
         (path, "POST", "display/draw", {"application_name": "app", "elements": [element]}, 400),
         ("/ext/log.txt", "POST", "log_dump", None, 508),
+        (NAME_SETTINGS, "POST", "name", {"name": "Saved"}, 400),
     ]:
         device.api("DELETE", f"storage/remove?path={file}")
         with device.open_api() as upload:
@@ -153,6 +155,30 @@ def test_a_file_in_transit_never_hangs_the_server(device):
             device.api(method, route, body, expect=status)
             upload.socket.sendall(b"b")
             assert upload.reply().status == 200
+
+
+def test_a_download_that_stands_still_does_not_hang_a_service_that_wants_the_file(device):
+    storage(device, "POST", "write", NAME_SETTINGS, bytes(8 * 2**20))  # More than sockets buffer.
+    with device.open_api() as download:
+        download.start("GET", f"storage/read?path={NAME_SETTINGS}")
+        device.wait_until(download.has_spoken)
+        assert device.refusal("POST", "name", {"name": "Saved"}) == (400, "Failed to save name")
+    device.wait_until(lambda: device.refusal("POST", "name", {"name": "Saved"}) == (200, None))
+
+
+def test_a_client_that_asks_before_it_sends_its_body_is_invited_or_refused(device):
+    def ask(client, target):
+        client.start("POST", target, headers={"Content-Length": 12, "Expect": "100-continue"})
+
+    for target in ["storage/write?path=/ext/f", "name"]:
+        with device.open_api() as client:
+            ask(client, target)
+            assert client.socket.recv(100) == b"HTTP/1.1 100 Continue\r\n\r\n"
+            client.socket.sendall(b'{"name":"A"}')
+            assert client.reply().status == 200
+    with device.open_api() as client:
+        ask(client, "storage/write?path=/bkp/f")
+        assert client.reply().error == BAD_REQUEST
 
 
 def test_overlapping_packages_leave_the_server_at_its_priority(device):

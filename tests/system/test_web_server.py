@@ -6,6 +6,8 @@ import re
 import socket
 import subprocess
 
+import pytest
+
 from api_client import openapi
 from device import ROOT
 
@@ -186,6 +188,21 @@ def test_many_greedy_clients_get_508_and_leave_the_heap_as_it_was(device):
     crowd(60, lambda client: client.start("GET", "storage/read?path=/ext/big"))
     crowd(115, lambda client: client.start("GET", "version"))
     device.api("GET", "version")
+
+
+@pytest.mark.parametrize("trickle", [b"", b"G"])
+def test_clients_that_never_finish_a_request_cannot_keep_the_sockets(device, trickle):
+    def is_served():
+        for client in clients:
+            with contextlib.suppress(OSError):
+                client.socket.sendall(trickle)
+        return device.api("GET", "version", expect=None).status == 200
+
+    with contextlib.ExitStack() as stack:
+        clients = []
+        while is_served():
+            clients += [stack.enter_context(device.open_api()) for _ in range(8)]
+        device.wait_until(is_served, timeout_ms=90_000, step_ms=7000)
 
 
 def test_the_examples_of_the_readme_work(device):

@@ -30,6 +30,9 @@ constexpr size_t kSendGranularity = 256;
 
 /// How long half a request, or a reply that nobody reads, may stand still.
 constexpr uint32_t kStallTimeoutMs = 30000;
+/// The sockets are shared with the shell and the cloud link, and anybody may connect. With more
+/// connections than this, each has only `kStallTimeoutMs` to deliver its next request.
+constexpr size_t kMaxPatientConnections = 32;
 /// Closing with unread data resets the connection, which can destroy a refusal on its way. So the
 /// rest of a refused body is read and dropped, for at most this long.
 constexpr uint32_t kLingerMs = 2000;
@@ -47,11 +50,13 @@ bool http_heap_can_spare(size_t bytes) {
 }
 
 HttpConnection::HttpConnection(mg_connection& connection, HttpRoutes routes)
-    : raw_{connection}, routes_{routes}, progress_ms_{mg_millis()} {
+    : raw_{connection}, routes_{routes}, progress_ms_{mg_millis()}, ready_ms_{progress_ms_} {
+    ++count_;
     raw_.send.align = kSendGranularity;
 }
 
 HttpConnection::~HttpConnection() {
+    --count_;
     if (on_close_) on_close_();
 }
 
@@ -156,11 +161,12 @@ void HttpConnection::on_head(const HttpRequest& request) {
         // After a POST without a length, Mongoose would skip the start of the next request.
         if (!request.header("Content-Length")) request.add_header("Content-Length", "0");
         phase_ = Phase::Body;
-        return;
+        return invite_body(request);
     }
 
     http_api_log_access(raw_, request, http_api_extract_status(raw_));
     unread_ = is_chunked ? kUnknownLength : request.content_length();
+    if (upload_) invite_body(request);
     // This also makes Mongoose stop parsing: the rest arrives as plain bytes.
     mg_iobuf_del(&raw_.recv, 0, request.message.head.len);
     if (upload_) {
@@ -169,6 +175,15 @@ void HttpConnection::on_head(const HttpRequest& request) {
     } else {
         abandon_request(unread_);
     }
+}
+
+/// A client that asks before it sends a large body, as curl does, would otherwise pause first.
+void HttpConnection::invite_body(const HttpRequest& request) {
+    constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    const bool asks = text_equal_ignoring_case(request.header("Expect").value_or(""), "100-continue");
+    if (!asks || raw_.recv.len > request.message.head.len) return;
+    // Past the send buffer, where it would count as the answer.
+    mg_io_send(&raw_, kContinue.data(), kContinue.size());
 }
 
 void HttpConnection::on_request(const HttpRequest& request) {
@@ -192,7 +207,9 @@ void HttpConnection::on_request(const HttpRequest& request) {
 /// count against this client.
 void HttpConnection::on_poll(uint64_t now) {
     const bool awaits_client = upload_ || raw_.send.len > 0 || (raw_.recv.len > 0 && !pending_);
-    if (!awaits_client || raw_.is_readable || raw_.is_writable) {
+    if (has_outstayed(now)) {
+        raw_.is_closing = 1;
+    } else if (!awaits_client || raw_.is_readable || raw_.is_writable) {
         progress_ms_ = std::max(progress_ms_, now);
     } else if (upload_ && now >= progress_ms_ + upload_->idle_timeout_ms) {
         VESK_LOG_E(TAG, "Connection data timeout (%lu)", raw_.id);
@@ -201,6 +218,12 @@ void HttpConnection::on_poll(uint64_t now) {
     } else if (now >= progress_ms_ + kStallTimeoutMs) {
         raw_.is_closing = 1;
     }
+}
+
+bool HttpConnection::has_outstayed(uint64_t now) const {
+    const bool awaits_request = phase_ == Phase::Head || phase_ == Phase::Body;
+    return count_ > kMaxPatientConnections && awaits_request && !raw_.is_readable &&
+           now >= ready_ms_ + kStallTimeoutMs;
 }
 
 // Progress
@@ -270,6 +293,7 @@ void HttpConnection::finish_reply() {
     }
 
     phase_ = Phase::Head;
+    ready_ms_ = mg_millis();
     raw_.is_resp = raw_.is_full = 0;
     if (raw_.recv.len > 0) {
         // The next request is here already, and nothing else may come to wake its parser.

@@ -111,6 +111,9 @@ private:
     void on_request(const HttpRequest& request);
     void on_poll(uint64_t now);
 
+    bool has_outstayed(uint64_t now) const;
+    void invite_body(const HttpRequest& request);
+
     void advance();
     void limit_buffering();
     void feed_upload();
@@ -120,12 +123,15 @@ private:
     Load load() const;
     bool is_overloaded() const;
 
+    static inline size_t count_ = 0;
+
     mg_connection& raw_;
     const HttpRoutes routes_;
     Phase phase_ = Phase::Head;
     bool closing_ = false;
     size_t unread_ = 0;         ///< Of a body that is being uploaded or discarded.
     uint64_t progress_ms_ = 0;  ///< When bytes last moved.
+    uint64_t ready_ms_ = 0;     ///< Since when a whole request has been awaited.
     uint64_t linger_until_ = 0; ///< When discarding gives up.
     std::unique_ptr<HttpUpload> upload_;
     std::unique_ptr<HttpPendingReply> pending_;
