@@ -24,7 +24,8 @@ bool temp_file_create(TempFile* instance, const char* path) {
     if (!temp_file_close(instance)) return false;
     instance->file_path = path;
     if (!storage_simply_mkpath(instance->storage, path_extract_dirname(path).c_str())) return false;
-    instance->file = {instance->storage, path, FSAM_WRITE, FSOM_CREATE_ALWAYS | FSOM_NONBLOCKING | FSOM_TRANSFER};
+    instance->file = {instance->storage, path, FSAM_WRITE,
+                      FSOM_CREATE_ALWAYS | FSOM_NONBLOCKING | FSOM_TRANSFER};
     return static_cast<bool>(instance->file);
 }
 

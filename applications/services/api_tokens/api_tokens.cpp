@@ -145,7 +145,7 @@ struct ApiTokens {
         flush_timer.start(kFlushPeriodMs);
     }
 
-    void flush() {
+    void api_tokens_flush_timer_callback() {
         const vesk::Lock lock{mutex};
         if (is_dirty) is_dirty = !api_tokens_dump(storage.get(), entries);
     }
@@ -161,7 +161,7 @@ struct ApiTokens {
     vesk::Mutex mutex;
     std::vector<ApiTokensEntry> entries;
     bool is_dirty = false;
-    vesk::Timer flush_timer{VeskTimerTypePeriodic, [this] { flush(); }};
+    vesk::Timer flush_timer{VeskTimerTypePeriodic, [this] { api_tokens_flush_timer_callback(); }};
 };
 
 void api_tokens_start() {

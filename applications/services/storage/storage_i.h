@@ -21,7 +21,7 @@ struct File {
     int32_t internal_error_id = 0; ///< FatFs's own result.
     Storage* storage = nullptr;
     VeskThreadId opener = nullptr; ///< The thread that last tried to open it.
-    VeskWait patience = 0;         ///< How long the handles that this try met are worth waiting for.
+    VeskWait patience = 0; ///< How long the handles that this try met are worth waiting for.
 };
 
 /// The service's side of a handle, from the open, even one that FatFs refuses, to the close.

@@ -1,6 +1,5 @@
 /// From a client's path to a volume and a drive path.
 
-
 #include "applications/services/storage/storage_i.h"
 
 namespace {

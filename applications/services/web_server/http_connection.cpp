@@ -180,7 +180,8 @@ void HttpConnection::on_head(const HttpRequest& request) {
 /// A client that asks before it sends a large body, as curl does, would otherwise pause first.
 void HttpConnection::invite_body(const HttpRequest& request) {
     constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-    const bool asks = text_equal_ignoring_case(request.header("Expect").value_or(""), "100-continue");
+    const bool asks =
+        text_equal_ignoring_case(request.header("Expect").value_or(""), "100-continue");
     if (!asks || raw_.recv.len > request.message.head.len) return;
     // Past the send buffer, where it would count as the answer.
     mg_io_send(&raw_, kContinue.data(), kContinue.size());

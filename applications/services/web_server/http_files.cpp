@@ -45,7 +45,8 @@ void http_upload_start(HttpConnection& http, const HttpRequest& request,
     const vesk::Record<Storage> storage{RECORD_STORAGE};
     storage_simply_mkpath(storage.get(), path_extract_dirname(file_path).c_str());
     ScopedFile file{storage.get(), file_path.c_str(), FSAM_WRITE,
-                    (append ? FSOM_OPEN_APPEND : FSOM_CREATE_ALWAYS) | FSOM_NONBLOCKING | FSOM_TRANSFER};
+                    (append ? FSOM_OPEN_APPEND : FSOM_CREATE_ALWAYS) | FSOM_NONBLOCKING |
+                        FSOM_TRANSFER};
     if (!file) return http.reply_error(508, "Failed to open file for writing");
     http.start_upload(std::make_unique<FileUpload>(std::move(file)));
 }

@@ -37,10 +37,11 @@ void* fs_open(const char* path, int flags) {
         return nullptr;
     }
     vesk::Owned<File, storage_file_free> file{storage_file_alloc(open_storage().get())};
-    const bool opened = flags & MG_FS_WRITE
-                            ? storage_file_open(file.get(), path, FSAM_READ_WRITE,
-                                                FSOM_OPEN_APPEND | FSOM_NONBLOCKING | FSOM_TRANSFER)
-                            : storage_file_open(file.get(), path, FSAM_READ, FSOM_OPEN_EXISTING | FSOM_TRANSFER);
+    const bool opened =
+        flags & MG_FS_WRITE
+            ? storage_file_open(file.get(), path, FSAM_READ_WRITE,
+                                FSOM_OPEN_APPEND | FSOM_NONBLOCKING | FSOM_TRANSFER)
+            : storage_file_open(file.get(), path, FSAM_READ, FSOM_OPEN_EXISTING | FSOM_TRANSFER);
     return opened ? file.release() : nullptr;
 }
 

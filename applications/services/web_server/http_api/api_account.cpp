@@ -27,6 +27,10 @@ void mqtt_link_events_callback(const MqttEvent& event,
     });
 }
 
+void mqtt_link_timeout(HttpConnection& http) {
+    http.closing().reply_error(503, "PIN request timeout");
+}
+
 void http_api_account_link(HttpConnection& http, const HttpRequest&) {
     const auto mqtt = open_mqtt();
     const MqttStatus status = mqtt_get_status(mqtt.get());
@@ -38,9 +42,7 @@ void http_api_account_link(HttpConnection& http, const HttpRequest&) {
         mqtt_get_pubsub(mqtt.get()), [complete = pending.completer()](const MqttEvent& event) {
             mqtt_link_events_callback(event, complete);
         }));
-    pending.set_timeout(kLinkTimeoutMs, [](HttpConnection& client) {
-        client.closing().reply_error(503, "PIN request timeout");
-    });
+    pending.set_timeout(kLinkTimeoutMs, mqtt_link_timeout);
     // If no request goes out, the time-out answers.
     mqtt_request_link_pin(mqtt.get());
 }

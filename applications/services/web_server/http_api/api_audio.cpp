@@ -35,18 +35,23 @@ void audio_play_handler(HttpConnection& http, JsonView body, Audio* audio) {
     return play(audio, *file) ? http.reply_ok() : http.reply_error(404, "Failed to play audio");
 }
 
+void audio_stop_wakeup_callback(HttpConnection& http) {
+    http.closing().reply_ok();
+}
+
+void audio_stop_timeout(HttpConnection& http) {
+    http.closing().reply_error(503, "Audio stop timeout");
+}
+
 /// Answers when the sound has faded out.
 void audio_stop_handler(HttpConnection& http, Audio* audio) {
     HttpPendingReply& pending = http.defer();
     pending.hold(vesk::subscribe<AudioEvent>(
         audio_get_pubsub(audio), [complete = pending.completer()](const AudioEvent& event) {
-            if (event.type != AudioEventPlayEnd) return;
-            complete([](HttpConnection& client) { client.closing().reply_ok(); });
+            if (event.type == AudioEventPlayEnd) complete(audio_stop_wakeup_callback);
         }));
     if (!audio_stop(audio)) return http.reply_error(410, "No audio is playing");
-    pending.set_timeout(kStopTimeoutMs, [](HttpConnection& client) {
-        client.closing().reply_error(503, "Audio stop timeout");
-    });
+    pending.set_timeout(kStopTimeoutMs, audio_stop_timeout);
 }
 
 void api_audio_play_handler(HttpConnection& http, const HttpRequest& request) {

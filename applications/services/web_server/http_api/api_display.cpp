@@ -64,7 +64,8 @@ std::string parse_drawing(JsonView body, Drawing& drawing) {
     return drawing.elements.empty() ? "Elements array is empty" : "";
 }
 
-void finish_drawing(HttpConnection& http, CanvasResult result, std::optional<Color> led_color) {
+void canvas_draw_wakeup_callback(HttpConnection& http, CanvasResult result,
+                                 std::optional<Color> led_color) {
     if (result == CanvasResultOk && led_color) {
         const vesk::Record<StatusLights> lights{"status_lights"};
         status_lights_run_preset(lights.get(), StatusLightsPresetNotification, *led_color);
@@ -79,7 +80,9 @@ void api_display_canvas_draw(HttpConnection& http, const HttpRequest& request) {
 
     auto canvas_draw_done_callback = [complete = http.defer().completer(),
                                       led_color = drawing.led_color](CanvasResult result) {
-        complete([=](HttpConnection& client) { finish_drawing(client, result, led_color); });
+        complete([=](HttpConnection& client) {
+            canvas_draw_wakeup_callback(client, result, led_color);
+        });
     };
     canvas_show_elements_async(vesk::Record<CanvasSrv>{RECORD_CANVAS}.get(),
                                drawing.app_name.c_str(), drawing.priority,

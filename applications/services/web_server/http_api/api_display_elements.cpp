@@ -214,14 +214,18 @@ void api_display_draw_parse_rect_fill(Fields& fields, CanvasRectangle& rectangle
     }
 }
 
+void api_display_draw_parse_rect_border(Fields& fields, CanvasRectangle& rectangle) {
+    rectangle.border_width = fields.at_least("border_width", 0, 1);
+    rectangle.radius = fields.at_least("radius", 0, 0);
+    rectangle.border_color = fields.color("border_color");
+}
+
 void api_display_draw_parse_rectangle_element(Fields& fields, CanvasElement& element) {
     auto& rectangle = element.content.emplace<CanvasRectangle>();
     rectangle.width = fields.required_size("width");
     rectangle.height = fields.required_size("height");
     api_display_draw_parse_rect_fill(fields, rectangle);
-    rectangle.border_width = fields.at_least("border_width", 0, 1);
-    rectangle.radius = fields.at_least("radius", 0, 0);
-    rectangle.border_color = fields.color("border_color");
+    api_display_draw_parse_rect_border(fields, rectangle);
 }
 
 void api_display_draw_parse_countdown_element(Fields& fields, CanvasElement& element) {
