@@ -32,8 +32,9 @@ public:
 
     void unload() override {
         dlclose(handle_);
-        if (dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD))
+        if (dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
             throw std::runtime_error{"the firmware image cannot be unloaded"};
+        }
     }
 
 private:

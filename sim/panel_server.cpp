@@ -56,8 +56,9 @@ private:
 void forward(Mailbox& mailbox, const httplib::Request& in, httplib::Response& out) {
     // Only the query: the library would also take a binary body for a form.
     httplib::Params query;
-    if (const size_t mark = in.target.find('?'); mark != in.target.npos)
+    if (const size_t mark = in.target.find('?'); mark != in.target.npos) {
         httplib::detail::parse_query_text(in.target.substr(mark + 1), query);
+    }
 
     const panel::Response response = mailbox.ask(
         {in.method == "HEAD" ? "GET" : in.method, in.path, {query.begin(), query.end()}, in.body});

@@ -65,16 +65,12 @@ void App::replace_scene(uint32_t scene_id) {
 
 void App::previous_scene() {
     mailbox_.post_first([this] {
-        if (!scene_manager_previous_scene(scene_manager_.get())) {
-            on_last_scene_left();
-        }
+        if (!scene_manager_previous_scene(scene_manager_.get())) on_last_scene_left();
     });
 }
 
 bool App::return_to_scene(uint32_t scene_id) {
-    if (!scene_manager_has_previous_scene(scene_manager_.get(), scene_id)) {
-        return false;
-    }
+    if (!scene_manager_has_previous_scene(scene_manager_.get(), scene_id)) return false;
     mailbox_.post_first([this, scene_id] {
         scene_manager_search_and_switch_to_previous_scene(scene_manager_.get(), scene_id);
     });
@@ -91,9 +87,7 @@ void App::send_custom_event(uint32_t code) {
 
 void App::go_back() {
     mailbox_.post_first([this] {
-        if (!scene_manager_handle_back_event(scene_manager_.get())) {
-            on_last_scene_left();
-        }
+        if (!scene_manager_handle_back_event(scene_manager_.get())) on_last_scene_left();
     });
 }
 
@@ -105,9 +99,7 @@ void App::show_nav_bar(const char* image, const char* title, const char* locatio
     const GuiLock lock;
     nav_bar_set_header_image(back_nav_bar_, image);
     nav_bar_set_header_text(back_nav_bar_, title);
-    if (location) {
-        nav_bar_push_location(back_nav_bar_, location);
-    }
+    if (location) nav_bar_push_location(back_nav_bar_, location);
     widget_set_height(back_nav_bar_, kNavBarHeight);
     widget_set_padding(back_nav_bar_, 1, 0, 0, 2);
     nav_bar_set_visible(back_nav_bar_, true);
@@ -119,9 +111,7 @@ bool App::handle_signal(uint32_t signal, void*, void* context) {
     case VeskSignalExit: app->stop(); return true;
     case VeskSignalAboutToExit:
         app->post([app] {
-            if (app->scene_) {
-                app->scene_->on_about_to_exit();
-            }
+            if (app->scene_) app->scene_->on_about_to_exit();
         });
         return true;
     default: return false;
@@ -131,9 +121,7 @@ bool App::handle_signal(uint32_t signal, void*, void* context) {
 bool App::handle_input(const InputEvent* event, void* context) {
     auto* app = static_cast<App*>(context);
     for (const InputHandler& handler : app->input_handlers_) {
-        if (handler(*event)) {
-            return true;
-        }
+        if (handler(*event)) return true;
     }
     if (event->type == InputTypeShort && event->key == InputKeyBack) {
         app->post([app] { app->go_back(); });

@@ -12,14 +12,10 @@ void SceneBase::send_custom_event(uint32_t code) {
 
 void SceneBase::on_keys(std::initializer_list<InputKey> keys, Mailbox::Action action) {
     uint32_t claimed = 0;
-    for (const InputKey key : keys) {
-        claimed |= 1U << key;
-    }
+    for (const InputKey key : keys) claimed |= 1U << key;
     on_input([claimed, notify = deferred(std::move(action))](const InputEvent& event) {
         const bool is_claimed = event.type == InputTypeShort && (claimed & 1U << event.key);
-        if (is_claimed) {
-            notify();
-        }
+        if (is_claimed) notify();
         return is_claimed;
     });
 }
@@ -51,9 +47,7 @@ void SceneBase::exit(void* context) {
 
 bool SceneBase::dispatch(const SceneManagerEvent* event, void* context) {
     SceneBase* scene = static_cast<App*>(context)->scene_;
-    if (event->type == SceneManagerEventTypeBack) {
-        return scene->on_back();
-    }
+    if (event->type == SceneManagerEventTypeBack) return scene->on_back();
     scene->on_event(event->event);
     return true;
 }

@@ -31,13 +31,9 @@ void Mailbox::deliver_one() {
     std::list<Letter> taken;
     {
         const vesk::CriticalSection critical;
-        if (letters_.empty()) {
-            return;
-        }
+        if (letters_.empty()) return;
         taken.splice(taken.end(), letters_, letters_.begin());
-        if (!letters_.empty()) {
-            loop_.raise(kMailEvent);
-        }
+        if (!letters_.empty()) loop_.raise(kMailEvent);
     }
     if (const Letter& letter = taken.front(); letter.visit == kAnyVisit || letter.visit == visit_) {
         letter.action();
@@ -46,7 +42,5 @@ void Mailbox::deliver_one() {
 }
 
 void Mailbox::run_urgent() {
-    for (; !urgent_.empty(); urgent_.pop_front()) {
-        urgent_.front()();
-    }
+    for (; !urgent_.empty(); urgent_.pop_front()) urgent_.front()();
 }

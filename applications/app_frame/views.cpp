@@ -25,12 +25,8 @@ Both<Submenu> show_submenu(SceneBase& scene, const std::vector<SubmenuEntry>& en
     uint32_t position = 0;
     for (const SubmenuEntry& entry : entries) {
         const auto chosen = [focus, action = entry.action](uint32_t index) {
-            if (focus) {
-                *focus = index;
-            }
-            if (action) {
-                action();
-            }
+            if (focus) *focus = index;
+            if (action) action();
         };
         const char* auxiliary =
             entry.auxiliary_text.empty() ? nullptr : entry.auxiliary_text.c_str();

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* TAG = "AnimFile";
+constexpr char TAG[] = "AnimFile";
 
 /// What an animation must leave of the heap, so that a few large uploads cannot starve the system.
 constexpr size_t kHeapReserve = 128 * 1024;
@@ -37,9 +37,7 @@ public:
     uint64_t size() override { return file_.size(); }
 
     bool read(uint32_t offset, std::span<uint8_t> bytes) override {
-        if (bytes.empty()) {
-            return true;
-        }
+        if (bytes.empty()) return true;
         // Frames follow each other, so most reads spare the storage service a seek.
         const bool is_read =
             (position_ == offset || file_.seek(offset)) && file_.read(bytes) == bytes.size();
@@ -87,9 +85,7 @@ struct AnimFile {
 
     /// Picks the frame to draw; false when the range is over.
     bool advance() {
-        if (requested_frame_offset != loaded_frame_offset) {
-            return true;
-        }
+        if (requested_frame_offset != loaded_frame_offset) return true;
         if (frame_idx != active.end) {
             ++frame_idx;
             requested_frame_offset += loaded_frame_size;
@@ -117,9 +113,7 @@ struct AnimFile {
         }
         while (frame_offsets.size() <= section.start) {
             const auto frame = read_frame_header(frame_offsets.back());
-            if (!frame) {
-                return false;
-            }
+            if (!frame) return false;
             frame_offsets.push_back(frame_offsets.back() + frame->frame_size());
         }
         return frame_offsets[section.start] == section.frame_offs;
@@ -127,9 +121,7 @@ struct AnimFile {
 
     bool anim_file_seq_render_frame() {
         const auto frame = read_frame_header(requested_frame_offset);
-        if (!frame || frame->pixel_length > img.input().size()) {
-            return false;
-        }
+        if (!frame || frame->pixel_length > img.input().size()) return false;
         const uint32_t mask_offset = requested_frame_offset + AnimFileFrameHeader::kSize;
         if (!file->read(mask_offset, std::span{mask}.first(frame->mask_bytes())) ||
             !file->read(mask_offset + frame->mask_bytes(),
@@ -179,9 +171,7 @@ AnimFilePtr load(std::unique_ptr<AnimFileSource> source, AnimFileOption options)
 AnimFilePtr anim_file_alloc(std::unique_ptr<AnimFileSource> source, AnimFileOption options) {
     vesk_check(source && options < AnimFileOptionMAX);
     AnimFilePtr anim = load(std::move(source), options);
-    if (!anim) {
-        log_failure();
-    }
+    if (!anim) log_failure();
     return anim;
 }
 

@@ -13,9 +13,7 @@ constexpr size_t kMinSectionsChunkLength = kSectionNumbersSize + sizeof("default
 
 /// Takes the first record off a chunk that ends in a zero byte.
 std::optional<AnimFileSection> take_section(std::span<const uint8_t>& chunk) {
-    if (chunk.size() <= kSectionNumbersSize) {
-        return std::nullopt;
-    }
+    if (chunk.size() <= kSectionNumbersSize) return std::nullopt;
     ByteReader reader{chunk};
     const AnimFileSection section{
         .start = reader.u32(),
@@ -29,14 +27,10 @@ std::optional<AnimFileSection> take_section(std::span<const uint8_t>& chunk) {
 
 /// The frames before and after the section's start need room for their headers at least.
 bool fits_frames_chunk(const AnimFileHeader& header, const AnimFileSection& section) {
-    if (section.start > section.end || section.end >= header.frame_count) {
-        return false;
-    }
+    if (section.start > section.end || section.end >= header.frame_count) return false;
     const int64_t before = int64_t{section.frame_offs} - header.frames_offset();
     const int64_t after = header.frames_chunk_length - before;
-    if (section.start == 0) {
-        return before == 0;
-    }
+    if (section.start == 0) return before == 0;
     return before >= int64_t{section.start} * AnimFileFrameHeader::kSize &&
            after >= int64_t{header.frame_count - section.start} * AnimFileFrameHeader::kSize;
 }
@@ -75,14 +69,10 @@ std::optional<AnimFileHeader> anim_file_parse_header(std::span<const uint8_t> by
 
 bool anim_file_load_validate_section_0(const AnimFileHeader& header,
                                        std::span<const uint8_t> chunk) {
-    if (chunk.empty() || chunk.back() != 0) {
-        return false;
-    }
+    if (chunk.empty() || chunk.back() != 0) return false;
     const auto first = take_section(chunk);
     uint32_t count = 1;
-    while (take_section(chunk)) {
-        ++count;
-    }
+    while (take_section(chunk)) ++count;
     return first && first->name == kAnimFileDefaultSection && first->start == 0 &&
            first->end == header.frame_count - 1 && first->frame_offs == header.frames_offset() &&
            count <= header.section_count;
@@ -93,9 +83,7 @@ std::optional<AnimFileSection> anim_file_find_section(const AnimFileHeader& head
                                                       std::string_view name) {
     std::optional<AnimFileSection> found;
     while (const auto section = take_section(chunk)) {
-        if (section->name == name) {
-            found = section;
-        }
+        if (section->name == name) found = section;
     }
     return found && fits_frames_chunk(header, *found) ? found : std::nullopt;
 }

@@ -73,12 +73,8 @@ void AnimFileImg::anim_file_img_set_cutout(float x, float y) {
 
 bool AnimFileImg::anim_file_img_full_decode(const AnimFileFrameHeader& frame, const uint8_t* mask) {
     std::optional<Bytes> pixels = decode(frame);
-    if (pixels && frame.pixel_encoding != AnimFilePixelEncoding::QoiLike) {
-        pixels = unpack(*pixels);
-    }
-    if (!pixels || !disperse(frame, mask, *pixels)) {
-        return false;
-    }
+    if (pixels && frame.pixel_encoding != AnimFilePixelEncoding::QoiLike) pixels = unpack(*pixels);
+    if (!pixels || !disperse(frame, mask, *pixels)) return false;
     cut();
     return true;
 }
@@ -101,18 +97,12 @@ std::optional<AnimFileImg::Bytes> AnimFileImg::decode(const AnimFileFrameHeader&
 }
 
 std::optional<AnimFileImg::Bytes> AnimFileImg::unpack(Bytes decoded) {
-    if (decoded.size() % block_sizes[header_.color_format] != 0) {
-        return std::nullopt;
-    }
-    if (header_.color_format == AnimFileColorFormatBgra8888) {
-        return decoded;
-    }
+    if (decoded.size() % block_sizes[header_.color_format] != 0) return std::nullopt;
+    if (header_.color_format == AnimFileColorFormatBgra8888) return decoded;
     const bool is_gray = header_.color_format == AnimFileColorFormatGray4;
     const size_t size = (is_gray ? decoded.size() * 2 : decoded.size() / 3) * kPixelSize;
     std::vector<uint8_t>& other = decoded.data() == buffer_a_.data() ? buffer_b_ : buffer_a_;
-    if (size > other.size()) {
-        return std::nullopt;
-    }
+    if (size > other.size()) return std::nullopt;
     (is_gray ? unpack_gray4 : unpack_bgr888)(decoded, other.data());
     return Bytes{other}.first(size);
 }

@@ -63,9 +63,7 @@ std::optional<size_t> anim_file_qoi_decode(std::span<const uint8_t> stream,
     size_t size = 0;
     while (reader.remaining() > 0) {
         size_t count = decoder.step(reader);
-        if (!reader.ok() || count * sizeof(Pixel) > pixels.size() - size) {
-            return std::nullopt;
-        }
+        if (!reader.ok() || count * sizeof(Pixel) > pixels.size() - size) return std::nullopt;
         for (; count > 0; --count, size += sizeof(Pixel)) {
             std::memcpy(&pixels[size], &decoder.pixel, sizeof(Pixel));
         }

@@ -151,16 +151,18 @@ bool bq25798_get_adc_values(const VeskHalI2cBusHandle* handle, Bq25798AdcValues*
     vesk_check(values);
 
     uint8_t input_bytes[6];
-    if (!bq25798_read_mem(handle, Bq25798Reg31IbusAdc, input_bytes, sizeof input_bytes))
+    if (!bq25798_read_mem(handle, Bq25798Reg31IbusAdc, input_bytes, sizeof input_bytes)) {
         return false;
+    }
     ByteReader input{input_bytes};
     values->usb_i = input.u16_be();
     values->bat_i = static_cast<int16_t>(input.u16_be());
     values->usb_v = input.u16_be();
 
     uint8_t system_bytes[8];
-    if (!bq25798_read_mem(handle, Bq25798Reg3BVbatAdc, system_bytes, sizeof system_bytes))
+    if (!bq25798_read_mem(handle, Bq25798Reg3BVbatAdc, system_bytes, sizeof system_bytes)) {
         return false;
+    }
     ByteReader system{system_bytes};
     values->bat_v = system.u16_be();
     values->sys_v = system.u16_be();

@@ -56,8 +56,9 @@ FetchStatus FetchLoader::download(const std::string& url, const std::string& pat
 
     const FetchRequest request{.url = url};
     const bool is_complete = fetch_run(fetch.get(), &request) == FetchStatusOk;
-    if (is_complete && !temp_file_close(file_.get()))
+    if (is_complete && !temp_file_close(file_.get())) {
         report_error("Failed to write to output file");
+    }
     if (is_complete && !is_error_occurred_ && !is_stop_requested) {
         VESK_LOG_D(TAG, "File download complete to %s", path.c_str());
         return FetchStatusOk;

@@ -35,16 +35,12 @@ public:
     void stop() { owner_ = nullptr; }
 
     void apply_early() const {
-        if (animation_.early_apply && animation_.apply) {
-            animation_.apply(value_);
-        }
+        if (animation_.early_apply && animation_.apply) animation_.apply(value_);
     }
 
     void step(uint32_t now) {
         const int64_t time = int64_t{static_cast<int32_t>(now - phase_start_)} - wait_;
-        if (time < 0) {
-            return;
-        }
+        if (time < 0) return;
         const int32_t from = reversing_ ? animation_.to : animation_.from;
         const int32_t to = reversing_ ? animation_.from : animation_.to;
         const uint32_t duration = reversing_ ? *animation_.reverse_duration : animation_.duration;
@@ -64,9 +60,7 @@ public:
 
 private:
     void show(int32_t value) {
-        if (std::exchange(value_, value) != value && animation_.apply) {
-            animation_.apply(value);
-        }
+        if (std::exchange(value_, value) != value && animation_.apply) animation_.apply(value);
     }
 
     void next_phase() {
@@ -74,9 +68,7 @@ private:
         wait_ = reversing_ ? animation_.reverse_delay : animation_.repeat_delay;
         if (!reversing_ && !animation_.repeat) {
             stop();
-            if (animation_.completed) {
-                animation_.completed();
-            }
+            if (animation_.completed) animation_.completed();
         }
     }
 
@@ -95,14 +87,10 @@ std::vector<std::unique_ptr<Running>> animations;
 } // namespace
 
 int32_t Path::at(int32_t time) const {
-    if (time <= 0 || time >= kPathEnd) {
-        return std::clamp<int32_t>(time, 0, kPathEnd);
-    }
+    if (time <= 0 || time >= kPathEnd) return std::clamp<int32_t>(time, 0, kPathEnd);
     int64_t t = 0;
     for (int64_t step = 32768; step != 0; step /= 2) {
-        if (bezier(t + step, x1, x2) <= int64_t{time} << 16) {
-            t += step;
-        }
+        if (bezier(t + step, x1, x2) <= int64_t{time} << 16) t += step;
     }
     return static_cast<int32_t>((bezier(t, y1, y2) + 32768) >> 16);
 }
@@ -110,9 +98,7 @@ int32_t Path::at(int32_t time) const {
 void run_animations(uint32_t now) {
     // What a callback starts waits for the next cycle.
     for (size_t i = 0, count = animations.size(); i < count; ++i) {
-        if (Running& animation = *animations[i]; !animation.stopped()) {
-            animation.step(now);
-        }
+        if (Running& animation = *animations[i]; !animation.stopped()) animation.step(now);
     }
     std::erase_if(animations, [](const auto& animation) { return animation->stopped(); });
 }
@@ -125,17 +111,13 @@ void Object::animate(std::string_view name, Animation animation) {
 
 void Object::stop_animation(std::string_view name) {
     for (const auto& animation : animations) {
-        if (animation->belongs_to(this) && animation->name() == name) {
-            animation->stop();
-        }
+        if (animation->belongs_to(this) && animation->name() == name) animation->stop();
     }
 }
 
 void Object::stop_animations() {
     for (const auto& animation : animations) {
-        if (animation->belongs_to(this)) {
-            animation->stop();
-        }
+        if (animation->belongs_to(this)) animation->stop();
     }
 }
 

@@ -16,9 +16,7 @@ std::vector<Display*> displays;
 void Renderer::draw(Object& object, Point corner, const Painter& painter) {
     const Area area = Area::at(corner.x, corner.y, object.width(), object.height());
     const Area visible = painter.clip().intersection(area);
-    if (!object.visible() || visible.empty()) {
-        return;
-    }
+    if (!object.visible() || visible.empty()) return;
     const BitmapLook look{.opacity = object.get(prop::opacity),
                           .blend_mode = object.get(prop::blend_mode)};
     const Coord corner_cut = object.get(prop::clip_corner) ? object.get(prop::radius) : 0;
@@ -52,9 +50,7 @@ Display::Display(Config config)
 }
 
 Display::~Display() {
-    for (Object* root : roots_) {
-        destroy(root);
-    }
+    for (Object* root : roots_) destroy(root);
     std::erase(displays, this);
 }
 
@@ -63,14 +59,10 @@ void Display::invalidate(const Area& area) {
 }
 
 void Display::update_layout() {
-    if (std::exchange(laying_out_, true)) {
-        return;
-    }
+    if (std::exchange(laying_out_, true)) return;
     for (Object* root : roots_) {
         for (int round = 0; root != nullptr && round < kMaxLayoutRounds; ++round) {
-            if (!LayoutPass::run(*root)) {
-                break;
-            }
+            if (!LayoutPass::run(*root)) break;
         }
     }
     laying_out_ = false;
@@ -78,22 +70,16 @@ void Display::update_layout() {
 
 bool Display::refresh() {
     update_layout();
-    if (stale_.empty()) {
-        return false;
-    }
+    if (stale_.empty()) return false;
     const Painter painter = Painter{config_.frame}.clipped(std::exchange(stale_, {}));
     port().render([this, &painter] {
         painter.fill(painter.clip(), black);
         for (Object* root : roots_) {
-            if (root != nullptr) {
-                Renderer::draw(*root, {root->area().x1, root->area().y1}, painter);
-            }
+            if (root != nullptr) Renderer::draw(*root, {root->area().x1, root->area().y1}, painter);
         }
     });
     ++frame_count_;
-    if (config_.flush) {
-        config_.flush(config_.frame);
-    }
+    if (config_.flush) config_.flush(config_.frame);
     return true;
 }
 

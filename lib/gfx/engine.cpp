@@ -21,9 +21,7 @@ public:
                       ? file_driver->open(file_driver->context, path, FileMode::Read)
                       : nullptr} {}
     ~InputFile() {
-        if (handle_ != nullptr) {
-            file_driver->close(file_driver->context, handle_);
-        }
+        if (handle_ != nullptr) file_driver->close(file_driver->context, handle_);
     }
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -74,9 +72,7 @@ const Port& port() {
 }
 
 void warn(std::string_view message, std::string_view path) {
-    if (the_port.log != nullptr) {
-        the_port.log(LogLevel::Warn, std::string{message}.append(path));
-    }
+    if (the_port.log != nullptr) the_port.log(LogLevel::Warn, std::string{message}.append(path));
 }
 
 bool can_afford(uint64_t bytes) {
@@ -86,17 +82,11 @@ bool can_afford(uint64_t bytes) {
 std::optional<std::vector<uint8_t>> read_file_start(const char* path, size_t size) {
     const InputFile file{path};
     const std::optional<uint32_t> available = file.size();
-    if (!available || *available == 0) {
-        return std::nullopt;
-    }
+    if (!available || *available == 0) return std::nullopt;
     size = std::min<size_t>(size, *available);
-    if (!can_afford(size)) {
-        return std::nullopt;
-    }
+    if (!can_afford(size)) return std::nullopt;
     std::vector<uint8_t> bytes(size);
-    if (!file.read(bytes)) {
-        return std::nullopt;
-    }
+    if (!file.read(bytes)) return std::nullopt;
     return bytes;
 }
 

@@ -37,9 +37,7 @@ std::optional<size_t> search(size_t count, uint32_t key, KeyAt key_at) {
     for (size_t low = 0, high = count; low < high;) {
         const size_t middle = low + (high - low) / 2;
         const uint32_t found = key_at(middle);
-        if (found == key) {
-            return middle;
-        }
+        if (found == key) return middle;
         (found < key ? low : high) = found < key ? middle + 1 : middle;
     }
     return std::nullopt;
@@ -82,9 +80,7 @@ void unpack_runs(BitReader& bits, unsigned depth, std::span<uint8_t> pixels) {
         const auto value = static_cast<uint8_t>(bits.take(depth));
         size_t count = 1;
         if (std::exchange(previous, value) == value) {
-            while (count <= 11 && bits.take(1) != 0) {
-                ++count;
-            }
+            while (count <= 11 && bits.take(1) != 0) ++count;
             count = count <= 11 ? count : 11 + bits.take(6);
             previous = -1;
         }
@@ -177,9 +173,7 @@ uint32_t Font::Tables::glyph_id(char32_t letter) const {
         ByteReader range = reader_at(cmap, kTableHeaderSize + 4 + i * kRangeSize);
         const size_t data = std::min<size_t>(range.u32(), cmap.size());
         const uint32_t place = letter - range.u32();
-        if (place >= range.u16()) {
-            continue;
-        }
+        if (place >= range.u16()) continue;
         const uint32_t first_id = range.u16();
         const size_t entries = range.u16();
         const auto format = static_cast<RangeFormat>(range.u8());
@@ -191,13 +185,9 @@ uint32_t Font::Tables::glyph_id(char32_t letter) const {
             step = step == 0U && place != 0 ? std::nullopt : step; // A gap in the range.
         } else if (format != RangeFormat::DenseInOrder) {
             step = search(entries, place, word);
-            if (step && format == RangeFormat::Sparse) {
-                step = word(entries + *step);
-            }
+            if (step && format == RangeFormat::Sparse) step = word(entries + *step);
         }
-        if (step && first_id + *step < glyph_count) {
-            return static_cast<uint32_t>(first_id + *step);
-        }
+        if (step && first_id + *step < glyph_count) return static_cast<uint32_t>(first_id + *step);
     }
     return 0;
 }
@@ -239,9 +229,7 @@ Coord Font::Tables::kerning(uint32_t left, uint32_t right) const {
         const size_t columns = reader.u8();
         const size_t row = reader_at(reader.bytes(mapped), left).u8();
         const size_t column = reader_at(reader.bytes(mapped), right).u8();
-        if (row != 0 && column != 0) {
-            index = (row - 1) * columns + column - 1;
-        }
+        if (row != 0 && column != 0) index = (row - 1) * columns + column - 1;
     }
     return index ? reader_at(reader.rest(), *index).i8() * kerning_scale / 16 : 0;
 }
@@ -287,9 +275,7 @@ Coord Font::ascent() const {
 
 std::optional<Glyph> Font::glyph(char32_t letter) const {
     const uint32_t id = tables_->glyph_id(letter);
-    if (id == 0) {
-        return std::nullopt;
-    }
+    if (id == 0) return std::nullopt;
     BitReader bits = tables_->glyph_bits(id);
     Glyph glyph = tables_->take_metrics(bits);
     glyph.id = id;
@@ -298,9 +284,7 @@ std::optional<Glyph> Font::glyph(char32_t letter) const {
 
 Coord Font::glyph_width(char32_t letter, char32_t next) const {
     const std::optional<Glyph> found = glyph(letter);
-    if (!found) {
-        return 0;
-    }
+    if (!found) return 0;
     const bool kerned = next != 0 && !tables_->kern.empty();
     const Coord kerning = kerned ? tables_->kerning(found->id, tables_->glyph_id(next)) : 0;
     return std::max<Coord>(found->advance + kerning + 8, 0) / 16;
@@ -313,23 +297,17 @@ void Font::render(const Glyph& glyph, std::vector<uint8_t>& coverage) const {
     const auto width = static_cast<size_t>(glyph.width);
     coverage.resize(width * static_cast<size_t>(glyph.height));
     if (tables_->compression == Compression::None) {
-        for (uint8_t& pixel : coverage) {
-            pixel = static_cast<uint8_t>(bits.take(depth));
-        }
+        for (uint8_t& pixel : coverage) pixel = static_cast<uint8_t>(bits.take(depth));
     } else {
         unpack_runs(bits, depth, coverage);
     }
     if (tables_->compression == Compression::RunsOfRowDifferences) {
-        for (size_t i = width; i < coverage.size(); ++i) {
-            coverage[i] ^= coverage[i - width];
-        }
+        for (size_t i = width; i < coverage.size(); ++i) coverage[i] ^= coverage[i - width];
     }
     // 255 / the highest level, in 1/256 and rounded up so that the highest level gives 255.
     const unsigned highest = (1U << depth) - 1;
     const unsigned factor = (255 * 256 + highest - 1) / highest;
-    for (uint8_t& pixel : coverage) {
-        pixel = static_cast<uint8_t>(pixel * factor >> 8);
-    }
+    for (uint8_t& pixel : coverage) pixel = static_cast<uint8_t>(pixel * factor >> 8);
 }
 
 } // namespace gfx

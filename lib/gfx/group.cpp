@@ -12,18 +12,14 @@ bool can_take_focus(const Object* object) {
 } // namespace
 
 Group::~Group() {
-    for (Object* member : members_) {
-        member->group_ = nullptr;
-    }
+    for (Object* member : members_) member->group_ = nullptr;
 }
 
 void Group::add(Object* object) {
     require(object != nullptr && object->group_ == nullptr);
     object->group_ = this;
     members_.push_back(object);
-    if (focused_ == nullptr) {
-        focus(object);
-    }
+    if (focused_ == nullptr) focus(object);
 }
 
 void Group::remove(Object* object) {
@@ -33,9 +29,7 @@ void Group::remove(Object* object) {
     if (focused_ == object) {
         focused_ = nullptr;
         object->set_state(State::Focused, false);
-        if (!members_.empty()) {
-            focus(members_[std::min(index, members_.size() - 1)]);
-        }
+        if (!members_.empty()) focus(members_[std::min(index, members_.size() - 1)]);
     }
 }
 
@@ -49,24 +43,18 @@ void Group::focus(Object* object) {
         object->set_state(State::Focused);
         object->send({EventCode::Focused});
     }
-    if (object->has_flag(Flag::ScrollOnFocus)) {
-        object->scroll_into_view(Animate::Yes);
-    }
+    if (object->has_flag(Flag::ScrollOnFocus)) object->scroll_into_view(Animate::Yes);
 }
 
 void Group::focus_next() {
     for (size_t i = focused_index() + 1; i < members_.size(); ++i) {
-        if (can_take_focus(members_[i])) {
-            return focus(members_[i]);
-        }
+        if (can_take_focus(members_[i])) return focus(members_[i]);
     }
 }
 
 void Group::focus_previous() {
     for (size_t i = focused_index(); i-- > 0;) {
-        if (can_take_focus(members_[i])) {
-            return focus(members_[i]);
-        }
+        if (can_take_focus(members_[i])) return focus(members_[i]);
     }
 }
 

@@ -28,9 +28,7 @@ struct CachedImage : std::enable_shared_from_this<CachedImage> {
 
 std::shared_ptr<const DrawBuffer> load(const char* path) {
     for (CachedImage* image : cache) {
-        if (image->path == path) {
-            return {image->shared_from_this(), &image->pixels};
-        }
+        if (image->path == path) return {image->shared_from_this(), &image->pixels};
     }
     const std::optional<std::vector<uint8_t>> file = read_file(path);
     std::optional<DrawBuffer> pixels = file ? decode_image(*file) : std::nullopt;
@@ -56,9 +54,7 @@ bool Image::set_source(const char* path) {
 }
 
 void Image::set_source(const Bitmap& bitmap) {
-    if (bitmap.area() != bitmap_.area()) {
-        request_layout();
-    }
+    if (bitmap.area() != bitmap_.area()) request_layout();
     bitmap_ = bitmap;
     file_.reset();
     invalidate();
@@ -74,9 +70,7 @@ void Image::set_stretch(bool stretch) {
 }
 
 void Image::draw(const Painter& painter) {
-    if (!has_source()) {
-        return;
-    }
+    if (!has_source()) return;
     Area area = inner_area();
     if (!stretch_) {
         area = bitmap_.area().moved(area.x1 + (area.width() - bitmap_.width) / 2,

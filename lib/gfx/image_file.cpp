@@ -72,9 +72,7 @@ std::optional<Header> read_header(ByteReader& reader) {
         return std::nullopt;
     }
     const size_t tight = (size_t{width} * format->bits + 7) / 8;
-    if (stride != 0 && stride < tight) {
-        return std::nullopt;
-    }
+    if (stride != 0 && stride < tight) return std::nullopt;
     return Header{*format, (flags & kFlagPremultiplied) != 0, width, height,
                   std::max(stride, tight)};
 }
@@ -124,9 +122,7 @@ Rgb unmultiplied(Pixel pixel) {
 std::optional<DrawBuffer> decode_binary(ByteView file) {
     ByteReader reader{file};
     const std::optional<Header> header = read_header(reader);
-    if (!header) {
-        return std::nullopt;
-    }
+    if (!header) return std::nullopt;
     const FileFormat& format = header->format;
     const auto width = static_cast<size_t>(header->width);
     const auto height = static_cast<size_t>(header->height);
@@ -140,9 +136,7 @@ std::optional<DrawBuffer> decode_binary(ByteView file) {
         reader.bytes(header->stride * height),
         reader.bytes(format.coding == Coding::Rgb565A8 ? header->stride / 2 * height : 0),
     };
-    if (!reader.ok()) {
-        return std::nullopt;
-    }
+    if (!reader.ok()) return std::nullopt;
     DrawBuffer image{format.decoded, header->width, header->height};
     for (size_t y = 0; y < height; ++y) {
         for (size_t x = 0; x < width; ++x) {

@@ -32,21 +32,15 @@ void Label::set_text(std::string_view text) {
 }
 
 void Label::set_long_mode(LongMode mode) {
-    if (std::exchange(long_mode_, mode) != mode) {
-        text_changed();
-    }
+    if (std::exchange(long_mode_, mode) != mode) text_changed();
 }
 
 void Label::set_recolor(bool enable) {
-    if (std::exchange(recolor_, enable) != enable) {
-        text_changed();
-    }
+    if (std::exchange(recolor_, enable) != enable) text_changed();
 }
 
 void Label::set_scroll_timing(const ScrollTiming& timing) {
-    if (std::exchange(timing_, timing) != timing) {
-        restart_scrolling();
-    }
+    if (std::exchange(timing_, timing) != timing) restart_scrolling();
 }
 
 Coord Label::text_width() const {
@@ -77,18 +71,14 @@ Point Label::own_size(Coord width_limit) const {
 
 void Label::draw(const Painter& painter) {
     const Opacity opacity = get(prop::text_opacity);
-    if (opacity == transparent || text_.empty()) {
-        return;
-    }
+    if (opacity == transparent || text_.empty()) return;
     const Area box = inner_area();
     const Typesetter typesetter = typesetter_of(*this);
     const std::vector<Letter> letters = decode_text(text_, recolor_);
     std::vector<Letters> lines = typesetter.break_lines(letters, max_coord);
     const Coord full_width = typesetter.size(lines).x;
     const bool too_wide = full_width > box.width();
-    if (too_wide && breaks_lines(long_mode_)) {
-        lines = typesetter.break_lines(letters, box.width());
-    }
+    if (too_wide && breaks_lines(long_mode_)) lines = typesetter.break_lines(letters, box.width());
     std::vector<Letter> last_line;
     if (const size_t room = typesetter.lines_in(box.height());
         long_mode_ == LongMode::Dots && lines.size() > room) {
@@ -123,20 +113,14 @@ void Label::text_changed() {
 void Label::restart_scrolling() {
     stop_animation(kScrollAnimation);
     const auto show = [this](Coord offset) {
-        if (std::exchange(scroll_offset_, offset) != offset) {
-            invalidate();
-        }
+        if (std::exchange(scroll_offset_, offset) != offset) invalidate();
     };
     show(0);
     const bool circular = long_mode_ == LongMode::ScrollCircular;
-    if (!circular && long_mode_ != LongMode::Scroll) {
-        return;
-    }
+    if (!circular && long_mode_ != LongMode::Scroll) return;
     const Coord full_width = text_width();
     const Coord excess = full_width - inner_area().width();
-    if (excess <= 0) {
-        return;
-    }
+    if (excess <= 0) return;
     const Coord distance = circular ? full_width + scroll_gap() : excess;
     Animation animation{
         .to = -distance,

@@ -31,9 +31,7 @@ constexpr Axis kVertical{
 constexpr std::array kAxes{&kHorizontal, &kVertical};
 
 std::optional<Coord> resolve(Length length, Coord room) {
-    if (length.unit == Length::Unit::Pixels) {
-        return length.value;
-    }
+    if (length.unit == Length::Unit::Pixels) return length.value;
     if (length.unit == Length::Unit::Percent && room != kUnknown) {
         return clamp_coord(int64_t{room} * length.value / 100);
     }
@@ -49,9 +47,7 @@ Coord limited(const Object& object, const Axis& axis, Coord size, Coord room) {
 Coord stated_size(const Object& object, const Axis& axis, Coord room) {
     const Length length = object.get(axis.size);
     const std::optional<Coord> size = resolve(length, room);
-    if (!size) {
-        return kUnknown;
-    }
+    if (!size) return kUnknown;
     const bool relative = length.unit == Length::Unit::Percent;
     return limited(object, axis, *size - (relative ? object.margins().total().*axis.of : 0), room);
 }
@@ -110,17 +106,13 @@ public:
 
     /// Answers the size that the items take.
     Point arrange(Point corner) {
-        if (items_.empty()) {
-            return {};
-        }
+        if (items_.empty()) return {};
         if (flow_ == FlexFlow::RowReverse || flow_ == FlexFlow::ColumnReverse) {
             std::reverse(items_.begin(), items_.end());
         }
         int64_t used = int64_t{gap_} * (count() - 1);
         for (const Item& item : items_) {
-            if (item.grow == 0) {
-                size(*item.object, inner_, {kUnknown, kUnknown});
-            }
+            if (item.grow == 0) size(*item.object, inner_, {kUnknown, kUnknown});
             used += item.grow == 0 ? item.outer(main_) : item.margins.total().*main_.of;
         }
         Point extent;
@@ -150,9 +142,7 @@ private:
     Coord share_out(Coord available) {
         Coord taken = 0;
         Coord weights = 0;
-        for (const Item& item : items_) {
-            weights += item.grow;
-        }
+        for (const Item& item : items_) weights += item.grow;
         while (weights != 0) {
             const auto share = [&](const Item& item) {
                 return clamp_coord(std::max<int64_t>(available - taken, 0) * item.grow / weights);
@@ -216,9 +206,7 @@ bool Object::is_height_set_by_layout() const {
 }
 
 bool LayoutPass::run(Object& root) {
-    if (!root.layout_stale_) {
-        return false;
-    }
+    if (!root.layout_stale_) return false;
     place_freely(root, {}, {root.display().width(), root.display().height()});
     settle(root);
     return true;
@@ -226,13 +214,9 @@ bool LayoutPass::run(Object& root) {
 
 void LayoutPass::size(Object& object, Point room, Point imposed) {
     for (const Axis* axis : kAxes) {
-        if (!depends_on_room(object, *axis)) {
-            room.*axis->of = kUnknown;
-        }
+        if (!depends_on_room(object, *axis)) room.*axis->of = kUnknown;
     }
-    if (!object.layout_stale_ && object.room_ == room && object.imposed_ == imposed) {
-        return;
-    }
+    if (!object.layout_stale_ && object.room_ == room && object.imposed_ == imposed) return;
     object.layout_stale_ = false;
     object.room_ = room;
     object.imposed_ = imposed;
@@ -250,9 +234,7 @@ void LayoutPass::size(Object& object, Point room, Point imposed) {
     }
     // The width comes first, because text that wraps has a height only for a given width.
     for (const Axis* axis : kAxes) {
-        if (size.*axis->of != kUnknown) {
-            continue;
-        }
+        if (size.*axis->of != kUnknown) continue;
         const Coord width_limit = inner.x != kUnknown
                                       ? inner.x
                                       : limited(object, kHorizontal, max_coord, room.x) - insets.x;
@@ -266,9 +248,7 @@ void LayoutPass::size(Object& object, Point room, Point imposed) {
 
 /// Sizes and places the children within `inner` and answers the size that they take.
 Point LayoutPass::arrange(Object& parent, Point inner) {
-    if (parent.children_.empty()) {
-        return {};
-    }
+    if (parent.children_.empty()) return {};
     const Point corner = parent.insets().before;
     Flex flex{parent, inner};
     Point extent;
@@ -279,9 +259,7 @@ Point LayoutPass::arrange(Object& parent, Point inner) {
         if (!is_flex_item(*child) || !child->visible()) {
             // A hidden child takes no room, but has its size ready for whoever asks.
             const Point reach = place_freely(*child, corner, inner);
-            if (child->visible() && !child->has_flag(Flag::Floating)) {
-                include(reach);
-            }
+            if (child->visible() && !child->has_flag(Flag::Floating)) include(reach);
         } else {
             flex.add(*child);
         }
@@ -317,9 +295,7 @@ void LayoutPass::settle(Object& object) {
     }
     if (std::exchange(object.children_moved_, false)) {
         // By index, because a handler may add children.
-        for (size_t i = 0; i < object.children_.size(); ++i) {
-            settle(*object.children_[i]);
-        }
+        for (size_t i = 0; i < object.children_.size(); ++i) settle(*object.children_[i]);
         if (object.scroll_ != Point{} && !object.has_flag(Flag::SnapCenter)) {
             const Point limit = object.scroll_limit();
             object.set_scroll({std::min(object.scroll_.x, std::max<Coord>(limit.x, 0)),

@@ -6,9 +6,7 @@ namespace gfx {
 namespace {
 
 void apply_theme(Object& object, const Class& kind) {
-    if (kind.theme_inheritable && kind.base != nullptr) {
-        apply_theme(object, *kind.base);
-    }
+    if (kind.theme_inheritable && kind.base != nullptr) apply_theme(object, *kind.base);
     object.display().theme().apply(object, kind);
 }
 
@@ -51,9 +49,7 @@ Object::~Object() {
     }
     // What the handlers captured may have gone with the derived object.
     handlers_.clear();
-    if (group_ != nullptr) {
-        group_->remove(this);
-    }
+    if (group_ != nullptr) group_->remove(this);
     destroy_children();
     stop_animations();
 }
@@ -64,19 +60,13 @@ void Object::announce() {
     invalidate();
     settled_ = {};
     request_layout();
-    if (display_->config_.object_created) {
-        display_->config_.object_created(*this);
-    }
-    if (parent_ != nullptr) {
-        parent_->send({.code = EventCode::ChildCreated, .child = this});
-    }
+    if (display_->config_.object_created) display_->config_.object_created(*this);
+    if (parent_ != nullptr) parent_->send({.code = EventCode::ChildCreated, .child = this});
 }
 
 bool Object::is_a(const Class& kind) const {
     const Class* candidate = kind_;
-    while (candidate != nullptr && candidate != &kind) {
-        candidate = candidate->base;
-    }
+    while (candidate != nullptr && candidate != &kind) candidate = candidate->base;
     return candidate != nullptr;
 }
 
@@ -85,9 +75,7 @@ Object& Object::root() {
 }
 
 void Object::destroy_children() {
-    while (!children_.empty()) {
-        destroy(children_.back());
-    }
+    while (!children_.empty()) destroy(children_.back());
 }
 
 void Object::move_to_foreground() {
@@ -112,9 +100,7 @@ void Object::move_to_index(size_t index) {
 }
 
 void Object::set_flag(Flag flag, bool on) {
-    if (has_flag(flag) == on) {
-        return;
-    }
+    if (has_flag(flag) == on) return;
     invalidate();
     flags_ ^= static_cast<uint8_t>(flag);
     invalidate();
@@ -140,9 +126,7 @@ Area Object::area() const {
     Point origin;
     for (const Object* object = this; object != nullptr; object = object->parent_) {
         origin = {origin.x + object->offset_.x, origin.y + object->offset_.y};
-        if (object->parent_ != nullptr) {
-            origin = object->parent_->origin_for(*object, origin);
-        }
+        if (object->parent_ != nullptr) origin = object->parent_->origin_for(*object, origin);
     }
     return Area::at(origin.x, origin.y, size_.x, size_.y);
 }
@@ -160,9 +144,7 @@ Point Object::position() const {
 
 void Object::invalidate() {
     for (const Object* object = this; object != nullptr; object = object->parent_) {
-        if (!object->visible()) {
-            return;
-        }
+        if (!object->visible()) return;
     }
     display_->invalidate(area());
 }
@@ -179,9 +161,7 @@ void Object::send(Event event) {
     }
     on_event(event);
     for (const Handler& handler : handlers_) {
-        if (handler.code == event.code) {
-            handler.call(event);
-        }
+        if (handler.code == event.code) handler.call(event);
     }
 }
 

@@ -36,9 +36,7 @@ void combine_run(Run run, const uint8_t* at, BlendMode mode) {
 }
 
 Pixel lay_over(Pixel over, Pixel under) {
-    if (under.alpha == opaque) {
-        return {mix(over.color, under.color, over.alpha), opaque};
-    }
+    if (under.alpha == opaque) return {mix(over.color, under.color, over.alpha), opaque};
     const unsigned alpha = over.alpha + scale(under.alpha, opaque - over.alpha);
     const auto share = static_cast<uint8_t>(over.alpha * 255U / alpha);
     return {mix(over.color, under.color, share), static_cast<Opacity>(alpha)};
@@ -46,9 +44,7 @@ Pixel lay_over(Pixel over, Pixel under) {
 
 void blend_run(Run run, PixelFormat format, uint8_t* at, BlendMode mode) {
     with_format(format, [&]<typename Codec>(Codec) {
-        if (mode != BlendMode::Normal) {
-            combine_run<Codec>(run, at, mode);
-        }
+        if (mode != BlendMode::Normal) combine_run<Codec>(run, at, mode);
         uint8_t* target = at;
         for (const Pixel pixel : run) {
             if (pixel.alpha == opaque) {
@@ -75,15 +71,11 @@ public:
 
     /// How much of the pixel lies inside.
     Opacity coverage(Coord x, Coord y) const {
-        if (!area_.contains(x, y)) {
-            return transparent;
-        }
+        if (!area_.contains(x, y)) return transparent;
         // In whole pixels outwards from the centre of the nearest corner's circle.
         const Coord dx = std::max(area_.x1 + radius_ - 1 - x, x - (area_.x2 - radius_ + 1));
         const Coord dy = std::max(area_.y1 + radius_ - 1 - y, y - (area_.y2 - radius_ + 1));
-        if (dx < 0 || dy < 0) {
-            return opaque;
-        }
+        if (dx < 0 || dy < 0) return opaque;
         // Sixteen samples, at the odd eighths of the pixel.
         const int64_t limit = int64_t{64} * radius_ * radius_;
         unsigned inside = 0;
@@ -97,9 +89,7 @@ public:
 
     void trim(Run run, Coord x, Coord y) const {
         if (has_corners_in_row(y)) {
-            for (Pixel& pixel : run) {
-                pixel.alpha = scale(pixel.alpha, coverage(x++, y));
-            }
+            for (Pixel& pixel : run) pixel.alpha = scale(pixel.alpha, coverage(x++, y));
         }
     }
 
@@ -120,9 +110,7 @@ Pixel gradient_pixel(const RectLook& look, Coord position, Coord length) {
 
 void fill_run(Run run, const RectLook& look, const Area& area, Coord x, Coord y) {
     if (look.gradient == GradientDirection::Horizontal) {
-        for (Pixel& pixel : run) {
-            pixel = gradient_pixel(look, x++ - area.x1, area.width());
-        }
+        for (Pixel& pixel : run) pixel = gradient_pixel(look, x++ - area.x1, area.width());
         return;
     }
     const bool plain = look.gradient == GradientDirection::None;
@@ -174,9 +162,7 @@ Painter Painter::clipped(const Area& area) const {
 template <typename Source>
 void Painter::paint(const Area& area, BlendMode mode, const Source& source) const {
     const Area visible = clip_.intersection(area);
-    if (visible.empty()) {
-        return;
-    }
+    if (visible.empty()) return;
     std::array<Pixel, kRunLength> pixels;
     for (Coord y = visible.y1; y <= visible.y2; ++y) {
         for (Coord x = visible.x1; x <= visible.x2; x += kRunLength) {
@@ -190,9 +176,7 @@ void Painter::paint(const Area& area, BlendMode mode, const Source& source) cons
 
 void Painter::fill(const Area& area, Rgb color, Opacity opacity) const {
     const Area visible = clip_.intersection(area);
-    if (visible.empty() || opacity == transparent) {
-        return;
-    }
+    if (visible.empty() || opacity == transparent) return;
     // Opaque rows are all alike: paint one and copy it.
     const Coord last_painted = opacity == opaque ? visible.y1 : visible.y2;
     paint({visible.x1, visible.y1, visible.x2, last_painted}, BlendMode::Normal,
@@ -236,9 +220,7 @@ void Painter::draw_rect(const Area& area, const RectLook& look) const {
 }
 
 void Painter::draw_bitmap(const Area& area, const Bitmap& bitmap, const BitmapLook& look) const {
-    if (look.opacity == transparent || bitmap.area().empty()) {
-        return;
-    }
+    if (look.opacity == transparent || bitmap.area().empty()) return;
     paint(area, look.blend_mode, [&](Run run, Coord x, Coord y) {
         read_run(run, bitmap, area, x, y);
         if (look.opacity != opaque || look.recolor_opacity != transparent) {
@@ -254,9 +236,7 @@ void Painter::draw_mask(const Area& area, std::span<const uint8_t> coverage, Rgb
                         Opacity opacity) const {
     paint(area, BlendMode::Normal, [&](Run run, Coord x, Coord y) {
         auto index = static_cast<size_t>((y - area.y1) * area.width() + x - area.x1);
-        for (Pixel& pixel : run) {
-            pixel = {color, scale(coverage[index++], opacity)};
-        }
+        for (Pixel& pixel : run) pixel = {color, scale(coverage[index++], opacity)};
     });
 }
 

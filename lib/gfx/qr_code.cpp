@@ -19,9 +19,7 @@ bool QrCode::set_data(std::string_view data) {
     invalidate();
     // A code of version v has 4 v + 17 modules a side.
     const int max_version = std::min<int>((side_ - 17) / 4, qrcodegen_VERSION_MAX);
-    if (max_version < qrcodegen_VERSION_MIN) {
-        return false;
-    }
+    if (max_version < qrcodegen_VERSION_MIN) return false;
     const std::string text{data};
     const auto size = static_cast<size_t>(qrcodegen_BUFFER_LEN_FOR_VERSION(max_version));
     std::vector<uint8_t> scratch(size);

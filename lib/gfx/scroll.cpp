@@ -48,9 +48,7 @@ void Object::scroll_to_y(Coord y, Animate animate) {
 }
 
 void Object::scroll_into_view(Animate animate) {
-    if (parent_ == nullptr || !parent_->has_flag(Flag::Scrollable)) {
-        return;
-    }
+    if (parent_ == nullptr || !parent_->has_flag(Flag::Scrollable)) return;
     update_layout();
     const auto [before, after] = parent_->insets();
     const Point end{parent_->size_.x - after.x, parent_->size_.y - after.y};
@@ -66,9 +64,7 @@ void Object::scroll_into_view(Animate animate) {
 
 void Object::scroll_to(Point target, Animate animated) {
     stop_animation(kScrollAnimation);
-    if (target == scroll_) {
-        return;
-    }
+    if (target == scroll_) return;
     Animation animation{.to = kScrollSteps, .duration = kScrollDurationMs, .path = ease_out};
     send({.code = EventCode::ScrollBegin,
           .animation = animated == Animate::Yes ? &animation : nullptr});

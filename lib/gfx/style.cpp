@@ -12,9 +12,7 @@ constexpr uint64_t bit(PropertyId id) {
 
 constexpr uint64_t mask_of(bool (*test)(PropertyId)) {
     uint64_t mask = 0;
-    for (PropertyId id = 0; id < 64; ++id) {
-        mask |= test(id) ? bit(id) : 0;
-    }
+    for (PropertyId id = 0; id < 64; ++id) mask |= test(id) ? bit(id) : 0;
     return mask;
 }
 
@@ -31,17 +29,13 @@ Style& Style::set_padding(Coord left, Coord right, Coord top, Coord bottom) {
 }
 
 const Style::Value* Style::find(PropertyId id) const {
-    if ((mask_ & bit(id)) == 0) {
-        return nullptr;
-    }
+    if ((mask_ & bit(id)) == 0) return nullptr;
     return &values_[static_cast<size_t>(std::popcount(mask_ & (bit(id) - 1)))];
 }
 
 bool Style::store(PropertyId id, Value value) {
     const auto place = values_.begin() + std::popcount(mask_ & (bit(id) - 1));
-    if ((mask_ & bit(id)) != 0) {
-        return std::exchange(*place, value) != value;
-    }
+    if ((mask_ & bit(id)) != 0) return std::exchange(*place, value) != value;
     values_.insert(place, value);
     mask_ |= bit(id);
     return true;
@@ -98,9 +92,7 @@ const Style::Value* Object::find_value(PropertyId id, Part part) const {
 }
 
 void Object::set_state(State state, bool on) {
-    if (has_state(state) == on) {
-        return;
-    }
+    if (has_state(state) == on) return;
     states_ ^= static_cast<uint8_t>(state);
     uint64_t properties = 0;
     for (const StyleEntry& entry : styles_) {
@@ -110,9 +102,7 @@ void Object::set_state(State state, bool on) {
 }
 
 void Object::styles_changed(uint64_t properties) {
-    if (properties == 0) {
-        return;
-    }
+    if (properties == 0) return;
     invalidate();
     if ((properties & kMovingProperties & kInheritedProperties) != 0) {
         restyle_text();
@@ -124,9 +114,7 @@ void Object::styles_changed(uint64_t properties) {
 void Object::restyle_text() {
     request_layout();
     send({EventCode::StyleChanged});
-    for (Object* child : children_) {
-        child->restyle_text();
-    }
+    for (Object* child : children_) child->restyle_text();
 }
 
 const Font& Object::font() const {

@@ -18,17 +18,11 @@ char32_t take_letter(std::string_view& text) {
     const auto first = static_cast<uint8_t>(text.front());
     text.remove_prefix(1);
     const int length = std::countl_one(first);
-    if (length == 0) {
-        return first;
-    }
-    if (length == 1 || length > 4) {
-        return 0;
-    }
+    if (length == 0) return first;
+    if (length == 1 || length > 4) return 0;
     char32_t code = first & (0x7FU >> length);
     for (int i = 1; i < length; ++i) {
-        if (text.empty() || (text.front() & 0xC0) != 0x80) {
-            return 0;
-        }
+        if (text.empty() || (text.front() & 0xC0) != 0x80) return 0;
         code = code << 6 | (text.front() & 0x3FU);
         text.remove_prefix(1);
     }
@@ -55,17 +49,13 @@ bool is_blank(const Letter& letter) {
 size_t break_position(Letters text, size_t fitting) {
     for (size_t end = fitting; end > 0; --end) {
         const char32_t last = text[end - 1].code;
-        if (is_blank(text[end]) || last == U' ' || last == U'-') {
-            return end;
-        }
+        if (is_blank(text[end]) || last == U' ' || last == U'-') return end;
     }
     return std::max<size_t>(fitting, 1);
 }
 
 Letters without_trailing_blanks(Letters line) {
-    while (!line.empty() && is_blank(line.back())) {
-        line = line.first(line.size() - 1);
-    }
+    while (!line.empty() && is_blank(line.back())) line = line.first(line.size() - 1);
     return line;
 }
 
@@ -87,9 +77,7 @@ std::vector<Letter> decode_text(std::string_view text, bool markup) {
                 continue;
             }
         }
-        if (code != 0 && code != U'\r') {
-            letters.push_back({code, color});
-        }
+        if (code != 0 && code != U'\r') letters.push_back({code, color});
     }
     return letters;
 }
@@ -102,17 +90,13 @@ Coord Typesetter::advance(Letters line, size_t index) const {
 
 Coord Typesetter::width(Letters line) const {
     int64_t width = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        width += advance(line, i);
-    }
+    for (size_t i = 0; i < line.size(); ++i) width += advance(line, i);
     return width > 0 ? clamp_coord(width - letter_space_) : 0;
 }
 
 Point Typesetter::size(std::span<const Letters> lines) const {
     Point size{0, clamp_coord(static_cast<int64_t>(lines.size()) * line_pitch() - line_space_)};
-    for (const Letters line : lines) {
-        size.x = std::max(size.x, width(line));
-    }
+    for (const Letters line : lines) size.x = std::max(size.x, width(line));
     return size;
 }
 
@@ -127,9 +111,7 @@ size_t Typesetter::fitting(Letters text, Coord width_limit) const {
     for (; count < text.size() && text[count].code != U'\n'; ++count) {
         if (width_limit < max_coord) {
             // The last letter of a line is not kerned with what follows it.
-            if (pen + font_.glyph_width(text[count].code) > width_limit) {
-                break;
-            }
+            if (pen + font_.glyph_width(text[count].code) > width_limit) break;
             pen += advance(text, count);
         }
     }
@@ -151,12 +133,8 @@ std::vector<Letters> Typesetter::break_lines(Letters text, Coord width_limit) co
         }
         end = break_position(text, end);
         lines.push_back(without_trailing_blanks(text.first(end)));
-        while (end < text.size() && is_blank(text[end])) {
-            ++end;
-        }
-        if (end == text.size()) {
-            return lines;
-        }
+        while (end < text.size() && is_blank(text[end])) ++end;
+        if (end == text.size()) return lines;
         text = text.subspan(text[end].code == U'\n' ? end + 1 : end);
     }
     return lines;
@@ -178,9 +156,7 @@ void Typesetter::draw(const Painter& painter, Point corner, Letters line, Rgb co
     Coord pen = corner.x;
     for (size_t i = 0; i < line.size() && pen <= last_pen; pen += advance(line, i++)) {
         const std::optional<Glyph> glyph = font_.glyph(line[i].code);
-        if (!glyph) {
-            continue;
-        }
+        if (!glyph) continue;
         const Area area =
             Area::at(pen + glyph->left, corner.y + font_.ascent() - glyph->bottom - glyph->height,
                      glyph->width, glyph->height);

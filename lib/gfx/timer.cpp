@@ -19,16 +19,10 @@ Timer::Timer(uint32_t period_ms, std::function<void()> callback)
 
 Timer::~Timer() {
     Timer** link = &first_timer;
-    while (*link != this) {
-        link = &(*link)->next_;
-    }
+    while (*link != this) link = &(*link)->next_;
     *link = next_;
-    if (next_to_visit == this) {
-        next_to_visit = next_;
-    }
-    if (being_called == this) {
-        being_called = nullptr;
-    }
+    if (next_to_visit == this) next_to_visit = next_;
+    if (being_called == this) being_called = nullptr;
 }
 
 void Timer::resume() {
@@ -57,15 +51,11 @@ void Timer::run_due(uint32_t now) {
 void Timer::fire(uint32_t now) {
     // Keep the beat, unless a whole period was missed: there is no use in catching up in a burst.
     last_run_ += period_ms_;
-    if (now - last_run_ >= period_ms_) {
-        last_run_ = now;
-    }
+    if (now - last_run_ >= period_ms_) last_run_ = now;
     being_called = this;
     std::function<void()> callback = std::move(callback_);
     callback();
-    if (std::exchange(being_called, nullptr) != nullptr) {
-        callback_ = std::move(callback);
-    }
+    if (std::exchange(being_called, nullptr) != nullptr) callback_ = std::move(callback);
 }
 
 } // namespace gfx

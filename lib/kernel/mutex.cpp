@@ -15,8 +15,9 @@ bool Mutex::acquire(Tick timeout) {
     }
     if (timeout == 0) return false;
 
-    if (holder_ && holder_->priority < task->priority)
+    if (holder_ && holder_->priority < task->priority) {
         set_effective_priority(*holder_, task->priority);
+    }
     const bool own_deadlock = holder_ == task;
     return waiters_.wait_until(section, timeout, [&] { return holder_ == task && !own_deadlock; });
 }

@@ -61,8 +61,9 @@ int urgency_order(const Task& task) {
 }
 
 void advance(Tick elapsed) {
-    while (!timeouts.empty() && ticks_until_wake(*timeouts.front()) <= elapsed)
+    while (!timeouts.empty() && ticks_until_wake(*timeouts.front()) <= elapsed) {
         make_ready(*timeouts.front());
+    }
     ticks += elapsed;
 }
 

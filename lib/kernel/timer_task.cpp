@@ -29,8 +29,9 @@ bool defer(const DeferredCall& call, Tick timeout) {
     if (!running() || current() == timer_task) timeout = 0;
 
     const Critical section;
-    if (!senders.wait_until(section, timeout, [] { return call_count < calls.size(); }))
+    if (!senders.wait_until(section, timeout, [] { return call_count < calls.size(); })) {
         return false;
+    }
     calls[(first_call + call_count++) % calls.size()] = call;
     receiver.wake_one();
     return true;

@@ -25,8 +25,9 @@ void run_all_services() {
 void run_all_startup_hooks() {
     VESK_LOG_I(kStartupTag, "Running %d startup hooks",
                static_cast<int>(KORVEL_ON_SYSTEM_START.size()));
-    for (const KorvelInternalOnStartHook& hook : KORVEL_ON_SYSTEM_START)
+    for (const KorvelInternalOnStartHook& hook : KORVEL_ON_SYSTEM_START) {
         vesk::start_detached("Hook thread", hook.stack_size, hook.callback);
+    }
 }
 
 } // namespace

@@ -29,17 +29,13 @@ uint32_t utilisation_percent(const stats_mem& pool) {
 
 std::string format_endpoint(const ip_addr_t& address, uint16_t port) {
     char text[IPADDR_STRLEN_MAX] = "*";
-    if (!ip_addr_isany_val(address)) {
-        ipaddr_ntoa_r(&address, text, sizeof text);
-    }
+    if (!ip_addr_isany_val(address)) ipaddr_ntoa_r(&address, text, sizeof text);
     return port == 0 ? vesk::format("%s:*", text) : vesk::format("%s:%hu", text, port);
 }
 
 uint32_t queued_bytes(const tcp_seg* segment) {
     uint32_t bytes = 0;
-    for (; segment; segment = segment->next) {
-        bytes += TCP_TCPLEN(segment);
-    }
+    for (; segment; segment = segment->next) bytes += TCP_TCPLEN(segment);
     return bytes;
 }
 
@@ -77,9 +73,7 @@ bool netstat_is_overloaded(NetstatLog log) {
     for (const memp_t id : kMonitoredPools) {
         const stats_mem& pool = *lwip_stats.memp[id];
         const uint32_t percent = utilisation_percent(pool);
-        if (percent < kOverloadPercent) {
-            continue;
-        }
+        if (percent < kOverloadPercent) continue;
         overloaded = true;
         if (log == NetstatLogOnOverload) {
             VESK_LOG_W(TAG, "Overload: pool %s: %u/%u(%" PRIu32 "%% >= %" PRIu32 "%%)", pool.name,
@@ -95,13 +89,9 @@ std::string netstat_format_connections() {
                                      "Send-Q", "Local Address", "Foreign Address", "State");
     const NetworkCoreLock lock;
     for (tcp_pcb** const list : tcp_pcb_lists) {
-        for (const tcp_pcb* pcb = *list; pcb; pcb = pcb->next) {
-            table += format_tcp(*pcb);
-        }
+        for (const tcp_pcb* pcb = *list; pcb; pcb = pcb->next) table += format_tcp(*pcb);
     }
-    for (const udp_pcb* pcb = udp_pcbs; pcb; pcb = pcb->next) {
-        table += format_udp(*pcb);
-    }
+    for (const udp_pcb* pcb = udp_pcbs; pcb; pcb = pcb->next) table += format_udp(*pcb);
     return table;
 }
 

@@ -62,9 +62,7 @@ int network_ethernet_input(netif* interface, std::span<const uint8_t> frame) {
     } else if (error = tcpip_inpkt(chain, interface, filtered_input); error != ERR_OK) {
         VESK_LOG_D(TAG, "netif->input() failed with error: %d", error);
     }
-    if (error != ERR_OK) {
-        pbuf_free(chain);
-    }
+    if (error != ERR_OK) pbuf_free(chain);
     return error;
 }
 

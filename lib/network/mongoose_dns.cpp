@@ -24,9 +24,7 @@ void mongoose_dns_init(mg_mgr* mgr) {
         mgr->dns4.url = mg_mprintf("udp://%M:53", mg_print_ip4, &address);
     }
     // The next lookup opens a connection to the new server.
-    if (mg_connection* old_server = std::exchange(mgr->dns4.c, nullptr)) {
-        old_server->is_closing = 1;
-    }
+    if (mg_connection* old_server = std::exchange(mgr->dns4.c, nullptr)) old_server->is_closing = 1;
 }
 
 void mongoose_dns_deinit(mg_mgr* mgr) {

@@ -53,9 +53,7 @@ void network_netif_assign_name(netif* interface, NetworkNetif which) {
 netif* network_find_netif(NetworkNetif which) {
     vesk_check(which < NetworkNetifCount);
     for (netif* interface = netif_list; interface; interface = interface->next) {
-        if (std::ranges::equal(interface->name, netif_names[which])) {
-            return interface;
-        }
+        if (std::ranges::equal(interface->name, netif_names[which])) return interface;
     }
     return nullptr;
 }

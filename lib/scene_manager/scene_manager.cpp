@@ -18,15 +18,11 @@ struct SceneManager {
     }
 
     void enter_current() {
-        if (const Scene* scene = current()) {
-            scene->enter_callback(context);
-        }
+        if (const Scene* scene = current()) scene->enter_callback(context);
     }
 
     void exit_current() {
-        if (const Scene* scene = current()) {
-            scene->exit_callback(context);
-        }
+        if (const Scene* scene = current()) scene->exit_callback(context);
     }
 
     bool deliver(const SceneManagerEvent& event) {
@@ -44,9 +40,7 @@ struct SceneManager {
     std::optional<size_t> find_below_top(uint32_t scene_id) const {
         vesk_check(scene_id < scenes.size());
         for (size_t above = scene_id_stack.size(); above > 1; --above) {
-            if (scene_id_stack[above - 2] == scene_id) {
-                return above - 1;
-            }
+            if (scene_id_stack[above - 2] == scene_id) return above - 1;
         }
         return std::nullopt;
     }
@@ -121,9 +115,7 @@ void scene_manager_next_scenes(SceneManager* manager, const uint32_t* scene_ids,
 
 bool scene_manager_previous_scene(SceneManager* manager) {
     const size_t depth = scene_manager_get_depth(manager);
-    if (depth > 0) {
-        manager->unwind_to(depth - 1);
-    }
+    if (depth > 0) manager->unwind_to(depth - 1);
     return depth > 1;
 }
 
@@ -135,17 +127,13 @@ bool scene_manager_has_previous_scene(const SceneManager* manager, uint32_t scen
 bool scene_manager_search_and_switch_to_previous_scene(SceneManager* manager, uint32_t scene_id) {
     vesk_check(manager);
     const std::optional<size_t> depth = manager->find_below_top(scene_id);
-    if (depth) {
-        manager->unwind_to(*depth);
-    }
+    if (depth) manager->unwind_to(*depth);
     return depth.has_value();
 }
 
 bool scene_manager_replace_current_scene(SceneManager* manager, uint32_t scene_id) {
     vesk_check(manager && scene_id < manager->scenes.size());
-    if (manager->scene_id_stack.empty()) {
-        return false;
-    }
+    if (manager->scene_id_stack.empty()) return false;
     manager->exit_current();
     manager->scene_id_stack.back() = scene_id;
     manager->enter_current();

@@ -154,8 +154,9 @@ FIRMWARE_TEST(Settings, OneBadValueFallsBackAlone) {
 
         const Json in_file = card.values();
         const Json expected = Json::parse(kChosen).set(key, Json::parse(repaired));
-        for (const JsonView value : expected)
+        for (const JsonView value : expected) {
             EXPECT_EQ(in_file[value.key()].print(), value.print());
+        }
         EXPECT_TRUE(in_file["x"]);
         EXPECT_STRCASEEQ(card.values_of(lamp).print().c_str(), expected.print().c_str());
     }

@@ -15,32 +15,22 @@ FS_Error copy_content(ScopedFile& source, ScopedFile& target) {
     std::vector<uint8_t> buffer(kCopyBufferSize);
     for (;;) {
         const size_t count = source.read(buffer);
-        if (source.error() != FSE_OK) {
-            return source.error();
-        }
+        if (source.error() != FSE_OK) return source.error();
         if (count == 0) {
             target.close();
             return target.error();
         }
-        if (!target.write(buffer.data(), count)) {
-            return target.error();
-        }
+        if (!target.write(buffer.data(), count)) return target.error();
     }
 }
 
 FS_Error copy_file(Storage* storage, const char* old_path, const char* new_path) {
     // The target may be the source, and opening that twice would wait for ever.
-    if (storage_common_exists(storage, new_path)) {
-        return FSE_EXIST;
-    }
+    if (storage_common_exists(storage, new_path)) return FSE_EXIST;
     ScopedFile source{storage, old_path};
-    if (!source) {
-        return source.error();
-    }
+    if (!source) return source.error();
     ScopedFile target{storage, new_path, FSAM_WRITE, FSOM_CREATE_NEW};
-    if (!target) {
-        return target.error();
-    }
+    if (!target) return target.error();
     const FS_Error error = copy_content(source, target);
     if (error != FSE_OK) {
         target.close();
@@ -51,9 +41,7 @@ FS_Error copy_file(Storage* storage, const char* old_path, const char* new_path)
 
 FS_Error copy_entries(Storage* storage, const char* old_path, const char* new_path) {
     const DirWalkPtr walk{dir_walk_alloc(storage)};
-    if (!dir_walk_open(walk.get(), old_path)) {
-        return dir_walk_get_error(walk.get());
-    }
+    if (!dir_walk_open(walk.get(), old_path)) return dir_walk_get_error(walk.get());
     std::string source;
     FileInfo info;
     DirWalkResult step;
@@ -62,9 +50,7 @@ FS_Error copy_entries(Storage* storage, const char* old_path, const char* new_pa
         const FS_Error error = file_info_is_dir(&info)
                                    ? storage_common_mkdir(storage, target.c_str())
                                    : copy_file(storage, source.c_str(), target.c_str());
-        if (error != FSE_OK) {
-            return error;
-        }
+        if (error != FSE_OK) return error;
     }
     return step == DirWalkLast ? FSE_OK : dir_walk_get_error(walk.get());
 }
@@ -79,9 +65,7 @@ FS_Error storage_copy_recursive(Storage* storage, const char* old_path, const ch
         return error;
     }
     const FS_Error error = copy_entries(storage, old_path, new_path);
-    if (error != FSE_OK) {
-        storage_simply_remove_recursive(storage, new_path);
-    }
+    if (error != FSE_OK) storage_simply_remove_recursive(storage, new_path);
     return error;
 }
 
@@ -97,13 +81,9 @@ FS_Error copy_over_file(Storage* storage, const char* old_path, const char* new_
         spare = vesk::format("%s/.moving%u", folder.c_str(), number);
         error = copy_file(storage, old_path, spare.c_str());
     }
-    if (error != FSE_OK) {
-        return error;
-    }
+    if (error != FSE_OK) return error;
     error = storage_common_replace(storage, spare.c_str(), new_path);
-    if (error != FSE_OK) {
-        storage_common_remove(storage, spare.c_str());
-    }
+    if (error != FSE_OK) storage_common_remove(storage, spare.c_str());
     return error;
 }
 
@@ -120,21 +100,15 @@ FS_Error storage_common_copy(Storage* storage, const char* old_path, const char*
 
 FS_Error storage_common_rename(Storage* storage, const char* old_path, const char* new_path) {
     FileInfo info;
-    if (storage_common_stat(storage, old_path, &info) != FSE_OK) {
-        return FSE_INVALID_NAME;
-    }
+    if (storage_common_stat(storage, old_path, &info) != FSE_OK) return FSE_INVALID_NAME;
     const bool is_folder = file_info_is_dir(&info);
     if (storage_common_equivalent_path(storage, old_path, new_path)) {
         return is_folder ? FSE_INVALID_NAME : FSE_OK;
     }
     const bool replaces_file = storage_file_exists(storage, new_path);
-    if (replaces_file && is_folder) {
-        return FSE_INVALID_NAME;
-    }
+    if (replaces_file && is_folder) return FSE_INVALID_NAME;
     const FS_Error error = replaces_file ? copy_over_file(storage, old_path, new_path)
                                          : storage_common_copy(storage, old_path, new_path);
-    if (error != FSE_OK) {
-        return error;
-    }
+    if (error != FSE_OK) return error;
     return storage_simply_remove_recursive(storage, old_path) ? FSE_OK : FSE_INTERNAL;
 }

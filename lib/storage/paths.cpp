@@ -10,9 +10,7 @@ namespace {
 std::optional<std::string> remove_files_until_folder(Storage* storage, const std::string& folder) {
     ScopedDir dir{storage, folder.c_str()};
     while (const auto entry = dir.next()) {
-        if (entry->is_dir()) {
-            return entry->name;
-        }
+        if (entry->is_dir()) return entry->name;
         if (storage_common_remove(storage, (folder + '/' + entry->name).c_str()) != FSE_OK) {
             return std::nullopt;
         }
@@ -42,9 +40,7 @@ bool storage_simply_remove(Storage* storage, const char* path) {
 }
 
 bool storage_simply_remove_recursive(Storage* storage, const char* path) {
-    if (storage_simply_remove(storage, path)) {
-        return true;
-    }
+    if (storage_simply_remove(storage, path)) return true;
     // No recursion and one open folder at a time, so that any depth fits a small stack.
     std::string folder = path;
     while (const auto subfolder = remove_files_until_folder(storage, folder)) {
@@ -67,14 +63,10 @@ bool storage_simply_mkdir(Storage* storage, const char* path) {
 }
 
 bool storage_simply_mkpath(Storage* storage, const char* path) {
-    if (storage_simply_mkdir(storage, path)) {
-        return true;
-    }
+    if (storage_simply_mkdir(storage, path)) return true;
     const std::string whole = path;
     for (size_t end = whole.find('/', 1); end != whole.npos; end = whole.find('/', end + 1)) {
-        if (!storage_simply_mkdir(storage, whole.substr(0, end).c_str())) {
-            return false;
-        }
+        if (!storage_simply_mkdir(storage, whole.substr(0, end).c_str())) return false;
     }
     return storage_simply_mkdir(storage, path);
 }

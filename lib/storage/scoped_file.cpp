@@ -8,9 +8,7 @@ bool ScopedHandle::close() {
 
 void ScopedHandle::keep_if(bool opened) {
     error_ = storage_file_get_error(get());
-    if (!opened) {
-        file_.reset();
-    }
+    if (!opened) file_.reset();
 }
 
 ScopedFile::ScopedFile(Storage* storage, const char* path, FS_AccessMode access, FS_OpenMode mode)
@@ -25,9 +23,7 @@ size_t ScopedFile::read(void* buffer, size_t size) {
 bool ScopedFile::write(const void* data, size_t size) {
     const size_t written =
         perform([&](File* file) { return storage_file_write(file, data, size); });
-    if (written != size && error_ == FSE_OK) {
-        error_ = FSE_DENIED;
-    }
+    if (written != size && error_ == FSE_OK) error_ = FSE_DENIED;
     return *this && error_ == FSE_OK;
 }
 
@@ -45,8 +41,6 @@ std::optional<DirEntry> ScopedDir::next() {
     if (perform([&](File* dir) { return storage_dir_read(dir, &info, name, sizeof name); })) {
         return DirEntry{name, info};
     }
-    if (*this && error_ == FSE_NOT_EXIST) {
-        error_ = FSE_OK;
-    }
+    if (*this && error_ == FSE_NOT_EXIST) error_ = FSE_OK;
     return std::nullopt;
 }

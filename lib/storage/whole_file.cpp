@@ -9,9 +9,7 @@ namespace {
 
 std::optional<std::string> read_text(ScopedFile& file, size_t size) {
     std::string text(size, '\0');
-    if (!file || file.read(text.data(), size) != size) {
-        return std::nullopt;
-    }
+    if (!file || file.read(text.data(), size) != size) return std::nullopt;
     return text;
 }
 
@@ -25,17 +23,13 @@ std::optional<std::string> storage_read_file(Storage* storage, const char* path,
 
 FS_Error storage_write_file(Storage* storage, const char* path, std::string_view content) {
     ScopedFile file{storage, path, FSAM_WRITE, FSOM_CREATE_ALWAYS};
-    if (file.write(content)) {
-        file.close();
-    }
+    if (file.write(content)) file.close();
     return file.error();
 }
 
 size_t storage_simply_read_entire_file(Storage* storage, const char* path, void* buffer,
                                        size_t size) {
-    if (size == 0) {
-        return 0;
-    }
+    if (size == 0) return 0;
     std::memset(buffer, 0, size);
     return ScopedFile{storage, path}.read(buffer, size - 1);
 }

@@ -86,8 +86,9 @@ DirWalkResult dir_walk_read(DirWalk* walk, std::string* return_path, FileInfo* f
 
         const std::string path = walk->path + '/' + name.data();
         const bool is_reported = !walk->filter_cb || walk->filter_cb(name.data(), &info);
-        if (walk->recursive && file_info_is_dir(&info) && !descend(*walk, path))
+        if (walk->recursive && file_info_is_dir(&info) && !descend(*walk, path)) {
             return DirWalkError;
+        }
         if (is_reported) {
             if (return_path) *return_path = path;
             if (fileinfo) *fileinfo = info;

@@ -56,8 +56,9 @@ void print_figure(const char* label, size_t value) {
 }
 
 void print_memory() {
-    if (!vesk::in_interrupt())
+    if (!vesk::in_interrupt()) {
         print_figure("\r\n\tstack watermark: ", vesk_thread_get_stack_space(kernel::current()));
+    }
     print_figure("\r\n\t     heap total: ", memmgr_get_total_heap());
     print_figure("\r\n\t      heap free: ", memmgr_get_free_heap());
     print_figure("\r\n\t heap watermark: ", memmgr_get_minimum_free_heap());

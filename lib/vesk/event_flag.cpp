@@ -65,16 +65,18 @@ void vesk_event_flag_free(VeskEventFlag* flag) {
 
 uint32_t vesk_event_flag_set(VeskEventFlag* flag, uint32_t flags) {
     vesk_check(flag && flags <= kAllFlags);
-    if (vesk::in_interrupt())
+    if (vesk::in_interrupt()) {
         return defer<vesk_event_flag_set>(flag, flags) ? flags : VeskFlagErrorResource;
+    }
 
     const kernel::Critical section;
     flag->word |= flags;
     uint32_t taken = 0;
     flag->waiters.for_each([&](Waiter& waiter) { taken |= waiter.offer(flag->word); });
     flag->word &= ~taken;
-    if (flag->word & flags)
+    if (flag->word & flags) {
         vesk_event_loop_link_notify(&flag->event_loop_link, VeskEventLoopEventIn);
+    }
     return flag->word;
 }
 
@@ -82,8 +84,9 @@ uint32_t vesk_event_flag_clear(VeskEventFlag* flag, uint32_t flags) {
     vesk_check(flag && flags <= kAllFlags);
     const kernel::Critical section;
     const uint32_t before = flag->word;
-    if (vesk::in_interrupt())
+    if (vesk::in_interrupt()) {
         return defer<vesk_event_flag_clear>(flag, flags) ? before : VeskFlagErrorResource;
+    }
 
     flag->word &= ~flags;
     if (before & flags) vesk_event_loop_link_notify(&flag->event_loop_link, VeskEventLoopEventOut);

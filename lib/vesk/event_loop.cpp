@@ -15,8 +15,9 @@ bool stop_on_exit_signal(uint32_t signal, void*, void* loop) {
 }
 
 void run_pending(VeskEventLoop& loop) {
-    for (; !loop.pending_queue.empty(); loop.pending_queue.pop_front())
+    for (; !loop.pending_queue.empty(); loop.pending_queue.pop_front()) {
         loop.pending_queue.front()();
+    }
 }
 
 void deliver_custom_events(VeskEventLoopCustom& custom) {
@@ -35,21 +36,24 @@ VeskEventLoop* vesk_event_loop_alloc() {
     VeskThread* const thread = vesk_thread_get_current();
     auto* const loop = new VeskEventLoop;
     loop->notification().reset();
-    if (!vesk_thread_get_signal_callback(thread))
+    if (!vesk_thread_get_signal_callback(thread)) {
         vesk_thread_set_signal_callback(thread, stop_on_exit_signal, loop);
+    }
     return loop;
 }
 
 void vesk_event_loop_free(VeskEventLoop* loop) {
     vesk_check(owned(loop).state == VeskEventLoopStateStopped);
     VeskThread* const thread = vesk_thread_get_current();
-    if (vesk_thread_get_signal_callback(thread) == stop_on_exit_signal)
+    if (vesk_thread_get_signal_callback(thread) == stop_on_exit_signal) {
         vesk_thread_set_signal_callback(thread, nullptr, nullptr);
+    }
 
     vesk::apply_timer_requests(*loop);
     vesk_check(loop->timer_list.empty() && loop->waiting_list.empty());
-    if (const auto flags = loop->notification().wait(VeskEventLoopFlagAll, 0))
+    if (const auto flags = loop->notification().wait(VeskEventLoopFlagAll, 0)) {
         VESK_LOG_D(TAG, "Some events were not processed: 0x%" PRIx32, *flags);
+    }
     delete loop;
 }
 

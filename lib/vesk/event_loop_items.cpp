@@ -37,8 +37,9 @@ void vesk_event_loop_object_subscribe(VeskEventLoop* loop, VeskEventLoopObject* 
     const kernel::Critical section;
     vesk_check(!slot_of(*item));
     slot_of(*item) = item.get();
-    if (!(event & VeskEventLoopEventFlagEdge) && level_holds(*item))
+    if (!(event & VeskEventLoopEventFlagEdge) && level_holds(*item)) {
         vesk_event_loop_item_notify(*item);
+    }
 }
 
 VeskEventLoopItem* take_waiting_item(VeskEventLoop& loop) {
@@ -74,8 +75,9 @@ public:
     ~Watch() override {
         // A subscription made with the Once flag may be gone, and another may have taken its place.
         const auto entry = loop_->tree.find(object_);
-        if (entry != loop_->tree.end() && entry->second->callback_context == this)
+        if (entry != loop_->tree.end() && entry->second->callback_context == this) {
             vesk_event_loop_unsubscribe(loop_, object_);
+        }
     }
 
 private:

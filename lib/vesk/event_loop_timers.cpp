@@ -123,10 +123,12 @@ void handle_time(VeskEventLoop& loop) {
 VeskWait time_until_due(const VeskEventLoop& loop) {
     const uint32_t now = vesk_get_tick();
     VeskWait wait = VeskWaitForever;
-    if (const VeskEventLoopTimer* const timer = loop.timer_list.front())
+    if (const VeskEventLoopTimer* const timer = loop.timer_list.front()) {
         wait = time_left(timer->start_time, timer->interval, now);
-    if (loop.tick.callback)
+    }
+    if (loop.tick.callback) {
         wait = std::min(wait, time_left(loop.tick.prev_time, loop.tick.interval, now));
+    }
     return wait;
 }
 

@@ -134,8 +134,9 @@ uint32_t Heap::block_size(const void* pointer) const {
 }
 
 void Heap::for_each_free_block(const std::function<void(const void*, uint32_t)>& visit) const {
-    for (uint32_t block = first_free_; block != end_; block = load(block).next_free)
+    for (uint32_t block = first_free_; block != end_; block = load(block).next_free) {
         visit(base_ + block, load(block).size);
+    }
 }
 
 } // namespace vesk

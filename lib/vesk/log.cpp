@@ -33,8 +33,9 @@ struct VeskLogParams {
 VeskLogParams* params = nullptr;
 
 void write_to_handlers(const uint8_t* data, size_t size) {
-    for (const VeskLogHandler& handler : params->tx_handlers)
+    for (const VeskLogHandler& handler : params->tx_handlers) {
         handler.callback(data, size, handler.context);
+    }
 }
 
 void put_number(uint32_t value, uint32_t base) {

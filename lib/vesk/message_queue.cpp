@@ -34,8 +34,9 @@ VeskStatus receive(VeskMessageQueue& queue, void* out, VeskWait timeout, Receive
     if (!valid_request(out, timeout)) return VeskStatusErrorParameter;
 
     const kernel::Critical section;
-    if (!queue.receivers.wait_until(section, timeout, [&] { return queue.readable(); }))
+    if (!queue.receivers.wait_until(section, timeout, [&] { return queue.readable(); })) {
         return vesk::wait_failure(timeout);
+    }
 
     std::memcpy(out, queue.slot(0), queue.message_size);
     if (mode == Receive::Peek) {
@@ -67,8 +68,9 @@ VeskStatus vesk_message_queue_put(VeskMessageQueue* queue, const void* msg, Vesk
     if (!valid_request(msg, timeout)) return VeskStatusErrorParameter;
 
     const kernel::Critical section;
-    if (!queue->senders.wait_until(section, timeout, [queue] { return queue->writable(); }))
+    if (!queue->senders.wait_until(section, timeout, [queue] { return queue->writable(); })) {
         return vesk::wait_failure(timeout);
+    }
 
     std::memcpy(queue->slot(queue->count++), msg, queue->message_size);
     queue->receivers.wake_one();

@@ -88,8 +88,9 @@ void vesk_record_destroy(const char* name) {
     if (still_held) vesk_check(record.flags.wait(VeskRecordFlagReleased));
 
     const auto lock = lock_for(name);
-    if (!record.data && record.holders_count == 0 && record.waiting_count == 0)
+    if (!record.data && record.holders_count == 0 && record.waiting_count == 0) {
         registry->records.erase(name);
+    }
 }
 
 bool vesk_record_exists(const char* name) {

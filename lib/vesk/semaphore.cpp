@@ -29,8 +29,9 @@ VeskStatus vesk_semaphore_acquire(VeskSemaphore* semaphore, VeskWait timeout) {
     if (timeout != 0 && vesk::in_interrupt()) return VeskStatusErrorParameter;
 
     const kernel::Critical section;
-    if (!semaphore->waiters.wait_until(section, timeout, [=] { return semaphore->readable(); }))
+    if (!semaphore->waiters.wait_until(section, timeout, [=] { return semaphore->readable(); })) {
         return vesk::wait_failure(timeout);
+    }
     --semaphore->count;
     vesk_event_loop_link_notify(&semaphore->event_loop_link, VeskEventLoopEventOut);
     return VeskStatusOk;

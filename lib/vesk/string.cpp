@@ -239,8 +239,9 @@ void vesk_string_replace_all_str(VeskString* s, const char* old, const char* wit
     REQUIRE(!given(old).empty());
     VeskString result;
     std::string_view rest = given(s);
-    for (size_t at; (at = rest.find(old)) != rest.npos; rest.remove_prefix(at + strlen(old)))
+    for (size_t at; (at = rest.find(old)) != rest.npos; rest.remove_prefix(at + strlen(old))) {
         result.append(rest.substr(0, at)).append(given(with));
+    }
     *s = result.append(rest);
 }
 

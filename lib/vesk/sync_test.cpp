@@ -76,9 +76,10 @@ FIRMWARE_TEST(Mutex, LendsItsWaitersPriorityToTheHolder) {
 FIRMWARE_TEST(EventFlag, OneSetSatisfiesEveryWaiterBeforeItsBitsAreCleared) {
     vesk::EventFlag flag;
     std::vector<uint32_t> results;
-    for (const uint32_t options : {VeskFlagWaitAll, VeskFlagWaitAny})
+    for (const uint32_t options : {VeskFlagWaitAll, VeskFlagWaitAny}) {
         vesk::start_detached("Waiter", 512,
                              [&, options] { results.push_back(flag.wait(0x3, options)); });
+    }
     vesk_delay_ms(1);
     EXPECT_EQ(flag.set(0x7), 0x4u);
     vesk_delay_ms(1);
@@ -99,8 +100,9 @@ FIRMWARE_TEST(StreamBuffer, WrapsTakesWhatFitsAndServesTwoBlockedWriters) {
     EXPECT_EQ(receive(3), "012");
     EXPECT_EQ(buffer.send(byte_view("abc"), 0), 3u);
 
-    for (const char* text : {"xxxx", "yyyy"})
+    for (const char* text : {"xxxx", "yyyy"}) {
         vesk::start_detached("Writer", 512, [&, text] { buffer.send(byte_view(text), 100); });
+    }
     vesk_delay_ms(1);
     EXPECT_FALSE(buffer.reset());
     EXPECT_EQ(receive(16), "34567abc");

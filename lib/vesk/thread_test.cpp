@@ -97,12 +97,13 @@ FIRMWARE_TEST(Thread, ManyFinishingAtOnceAreAllReapedAndFreed) {
     // Above the reaper, so that its queue of eight overflows.
     vesk_thread_set_current_priority(VeskThreadPriorityIsr);
     int finished = 0;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         vesk::start_detached("Short", 512, [&] {
             vesk_thread_set_current_priority(VeskThreadPriorityIsr);
             vesk_delay_tick(5);
             ++finished;
         });
+    }
     vesk_delay_ms(20);
     EXPECT_EQ(finished, 20);
     EXPECT_EQ(memmgr_get_free_heap(), free_before);
@@ -113,11 +114,12 @@ FIRMWARE_TEST_WITH(Thread, DelaysKeepTheirLengthAndOrderAcrossTheTickWrap,
     std::vector<uint32_t> woken;
     vesk_delay_tick(1);
     const uint32_t start = vesk_get_tick();
-    for (const uint32_t ms : {50u, 10u, 3'600'000u, 30u})
+    for (const uint32_t ms : {50u, 10u, 3'600'000u, 30u}) {
         vesk::start_detached("Sleeper", 512, [&, ms] {
             vesk_delay_ms(ms);
             woken.push_back(vesk_get_tick() - start);
         });
+    }
     vesk_delay_ms(3'700'000);
     EXPECT_EQ(woken, (std::vector<uint32_t>{11, 31, 51, 3'600'001}));
 }
@@ -158,8 +160,9 @@ FIRMWARE_TEST(Thread, StdioIsItsOwnAndLineBuffered) {
 
 FIRMWARE_TEST(Thread, MisuseIsFatal) {
     vesk::Thread thread{"Worker", 262140, [] { vesk_delay_ms(1); }};
-    for (const size_t size : {0, 4098, 262144})
+    for (const size_t size : {0, 4098, 262144}) {
         EXPECT_CRASH(vesk_thread_set_stack_size(thread.handle(), size), "[Test] vesk_check failed");
+    }
     thread.start();
     EXPECT_CRASH(vesk_thread_free(thread.handle()), "vesk_check failed");
     EXPECT_CRASH(test::start_service([](void*) { return 0; }, "brief"),

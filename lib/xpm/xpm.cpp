@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* TAG = "Xpm";
+constexpr char TAG[] = "Xpm";
 
 constexpr unsigned kMaxSide = 1024;
 constexpr unsigned kMaxColors = 256;
@@ -91,9 +91,7 @@ public:
     /// The next `length` characters, or fewer when the line ends among them.
     std::string_view key(size_t length) {
         size_t count = 0;
-        while (count < length && count < rest_.size() && line_end_length(count) == 0) {
-            ++count;
-        }
+        while (count < length && count < rest_.size() && line_end_length(count) == 0) ++count;
         return take(count);
     }
 
@@ -136,28 +134,20 @@ std::optional<unsigned> parse_digits(std::string_view text, int base) {
 
 std::optional<Color> parse_hex_color(std::string_view digits) {
     const size_t width = digits.size() / 3;
-    if (digits.size() % 3 != 0 || width < 1 || width > 4) {
-        return std::nullopt;
-    }
+    if (digits.size() % 3 != 0 || width < 1 || width > 4) return std::nullopt;
     uint8_t rgb[3];
     for (size_t channel = 0; channel < 3; ++channel) {
         const auto value = parse_digits(digits.substr(channel * width, width), 16);
-        if (!value) {
-            return std::nullopt;
-        }
+        if (!value) return std::nullopt;
         rgb[channel] = static_cast<uint8_t>(*value * 255 / ((1U << (4 * width)) - 1));
     }
     return Color{rgb[2], rgb[1], rgb[0], 255};
 }
 
 std::optional<Color> parse_color(std::string_view value) {
-    if (value.starts_with('#')) {
-        return parse_hex_color(value.substr(1));
-    }
+    if (value.starts_with('#')) return parse_hex_color(value.substr(1));
     for (const XpmPresetColor& preset : xpm_preset_colors) {
-        if (equals_ignoring_case(value, preset.name)) {
-            return preset.color;
-        }
+        if (equals_ignoring_case(value, preset.name)) return preset.color;
     }
     return std::nullopt;
 }
@@ -226,9 +216,7 @@ std::optional<XpmColors> parse_color_pairs(Cursor& cursor) {
                        value.data(), length(key), key.data());
             return std::nullopt;
         }
-        if (!colors) {
-            colors.emplace();
-        }
+        if (!colors) colors.emplace();
         for (size_t format = 0; format < XpmPixelFormatsCount; ++format) {
             if (const uint8_t rank = xpm_color_type_ranks[format][*type];
                 rank <= best_ranks[format]) {
@@ -306,9 +294,7 @@ bool xpm_decode_header(Xpm* xpm) {
     if (!xpm->header_data) {
         Cursor cursor = xpm->cursor;
         xpm->header_data = parse_header(cursor);
-        if (!xpm->header_data) {
-            return false;
-        }
+        if (!xpm->header_data) return false;
         xpm->cursor = cursor;
     }
     return true;
@@ -343,9 +329,7 @@ std::optional<std::vector<uint8_t>> xpm_decode_pixels(Xpm* xpm, XpmPixelFormat f
     std::vector<uint8_t> pixels(stride * header.height);
     Cursor cursor = xpm->cursor;
     for (size_t row = 0; row < header.height; ++row) {
-        if (!xpm->decode_row(cursor, row, format, &pixels[row * stride])) {
-            return std::nullopt;
-        }
+        if (!xpm->decode_row(cursor, row, format, &pixels[row * stride])) return std::nullopt;
     }
     cursor.skip_line_end();
     if (!cursor.at_end()) {

@@ -27,8 +27,9 @@ Ucpd::Message encode(uint8_t type, uint8_t id, const std::vector<uint32_t>& obje
     Ucpd::Message message{static_cast<uint8_t>(kDownstreamRevision3 | type),
                           static_cast<uint8_t>(kSource | id << 1 | objects.size() << 4)};
     for (const uint32_t object : objects) {
-        for (int shift = 0; shift < 32; shift += 8)
+        for (int shift = 0; shift < 32; shift += 8) {
             message.push_back(static_cast<uint8_t>(object >> shift));
+        }
     }
     return message;
 }
@@ -115,8 +116,9 @@ std::optional<PdSource::Contract> PdSource::judge(uint32_t request) const {
     const uint32_t position = request >> 28;
     if (position == 2 && kind_ == Kind::Programmable) {
         const uint32_t millivolts = (request >> 9 & 0xFFF) * 20, milliamps = (request & 0x7F) * 50;
-        if (millivolts >= 3300 && millivolts <= 11'000 && milliamps <= 3000)
+        if (millivolts >= 3300 && millivolts <= 11'000 && milliamps <= 3000) {
             return {{millivolts, true}};
+        }
         return {};
     }
     const uint32_t milliamps = (request >> 10 & 0x3FF) * 10;

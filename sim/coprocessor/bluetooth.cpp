@@ -201,8 +201,9 @@ private:
                    bool needs_connection = true) {
         panel::add_route(method, path,
                          [=, this](const panel::Request& request, panel::Reply reply) {
-                             if (needs_connection && !connected_)
+                             if (needs_connection && !connected_) {
                                  return refuse(reply, "not connected");
+                             }
                              (this->*handler)(request, reply);
                          });
     }

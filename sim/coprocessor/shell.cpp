@@ -71,8 +71,9 @@ private:
         if (line.starts_with("echo ")) return line.substr(5) + "\r\n";
         if (line != "info") return "Unknown command: " + line + "\r\n";
         std::string text;
-        for (const auto& [key, value] : get<Identity>().records)
+        for (const auto& [key, value] : get<Identity>().records) {
             text += key + ": " + value + "\r\n";
+        }
         return text;
     }
 

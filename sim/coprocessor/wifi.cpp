@@ -60,8 +60,9 @@ public:
     void set_link(bool up) {
         if (!up) return network_->link_down(false);
         network_->link_up([this](Bytes frame) {
-            if (frame.size() <= Chip::kMaxPayload && chip_.backlog() < kMaxQueuedFrames)
+            if (frame.size() <= Chip::kMaxPayload && chip_.backlog() < kMaxQueuedFrames) {
                 send(frame);
+            }
         });
     }
 

@@ -65,9 +65,10 @@ void platform::cpu::save_registers(Registers& registers) {
     constexpr size_t kOwnFrames = 2;
     void* addresses[kOwnFrames + std::tuple_size_v<Registers>] = {};
     backtrace(addresses, std::size(addresses));
-    for (size_t i = 0; i < registers.size(); ++i)
+    for (size_t i = 0; i < registers.size(); ++i) {
         registers[(i + registers.size() - 1) % registers.size()] =
             sim::locate(addresses[kOwnFrames + i]).offset;
+    }
     if (sim::options().backtraces) sim::print_backtrace();
 }
 

@@ -260,8 +260,9 @@ bool interrupts_disabled() {
 
 uint8_t set_base_priority(uint8_t level) {
     // Masking lets nothing through, so only its undoing needs to look at time and interrupts.
-    if (level != 0 && (core.base_priority == 0 || level <= core.base_priority))
+    if (level != 0 && (core.base_priority == 0 || level <= core.base_priority)) {
         return std::exchange(core.base_priority, level);
+    }
     const sim::Access access{250};
     return std::exchange(core.base_priority, level);
 }

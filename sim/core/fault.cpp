@@ -44,11 +44,13 @@ std::pair<cpu::Fault, fault::Status> translate(int signal, const void* pointer) 
     const auto address = reinterpret_cast<uintptr_t>(pointer);
     if (signal == SIGFPE) return {cpu::Fault::Usage, {fault::DivisionByZero}};
     if (signal == SIGILL) return {cpu::Fault::Usage, {fault::UndefinedInstruction}};
-    if (fiber::is_stack_guard(pointer))
+    if (fiber::is_stack_guard(pointer)) {
         return {cpu::Fault::MemManage, {fault::DataAccess, true, faults.stack_guard}};
+    }
     const auto device_address = static_cast<uint32_t>(address);
-    if (address < kNullRegionEnd)
+    if (address < kNullRegionEnd) {
         return {cpu::Fault::MemManage, {fault::DataAccess, true, device_address}};
+    }
     return {cpu::Fault::Bus, {fault::PreciseData, true, device_address}};
 }
 

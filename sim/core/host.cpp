@@ -62,8 +62,9 @@ Time patience(Time target, Time real) {
     const Time peer_time_left = peer_pace.real_origin + kPeerPatience - real;
     if (options().speed != kMaxSpeed) {
         const Time lag = pace.at(real) - now();
-        if (lag < -2 * kLead || static_cast<double>(lag) > kMaxLag * std::max(pace.speed, 1.0))
+        if (lag < -2 * kLead || static_cast<double>(lag) > kMaxLag * std::max(pace.speed, 1.0)) {
             pace = {real, now(), pace.speed};
+        }
         const Time wait =
             pace.wait_for(pace.speed > 0 && target != kNever ? target - kLead : target, real);
         return wait > 0 && peer_time_left <= 0 ? std::max(wait, kShortestNap) : wait;
@@ -88,13 +89,15 @@ bool serve(Time timeout, Time target) {
     const bool ready = ppoll(descriptors.data(), descriptors.size(),
                              timeout == kNever ? nullptr : &limit, nullptr) > 0;
     // Nothing is due before `target`, so no model changes what it has just prepared.
-    if (ready && timeout > 0 && options().speed != kMaxSpeed)
+    if (ready && timeout > 0 && options().speed != kMaxSpeed) {
         advance_to(std::min(target - 1, pace.at(real_now())));
+    }
 
     for (size_t i = 0, begin = 0; i < std::min(ends.size(), sources.size()); begin = ends[i++]) {
         const auto own = std::span{descriptors}.subspan(begin, ends[i] - begin);
-        if (sources[i]->is_peer() && std::ranges::any_of(own, &pollfd::revents))
+        if (sources[i]->is_peer() && std::ranges::any_of(own, &pollfd::revents)) {
             peer_pace = {real_now(), now() + kPeerLead, kPeerSpeed};
+        }
         sources[i]->dispatch(own);
     }
     return ready;
@@ -126,8 +129,9 @@ void idle_until(Time target) {
         const bool stirred = serve(timeout, target);
         next_poll = now() + kPollInterval;
         // What has come may have raised an interrupt or started an earlier event.
-        if (stirred || next_event() < target || (timeout > 0 && patience(target, real_now()) > 0))
+        if (stirred || next_event() < target || (timeout > 0 && patience(target, real_now()) > 0)) {
             return;
+        }
     }
     advance_to(target);
 }

@@ -76,12 +76,14 @@ uint32_t address_of(const void* pointer) {
     const auto offset_from = [pointer](const void* base) {
         return reinterpret_cast<uintptr_t>(pointer) - reinterpret_cast<uintptr_t>(base);
     };
-    if (offset_from(sim::heap) < sim::kHeapSize)
+    if (offset_from(sim::heap) < sim::kHeapSize) {
         return sim::kHeapAddress + static_cast<uint32_t>(offset_from(sim::heap));
+    }
 
     Dl_info image;
-    if (dladdr(pointer, &image))
+    if (dladdr(pointer, &image)) {
         return kFlashBase + static_cast<uint32_t>(offset_from(image.dli_fbase) % sim::kImageWindow);
+    }
     return kSramBase; // A thread's stack.
 }
 

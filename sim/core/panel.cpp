@@ -58,9 +58,10 @@ int64_t Request::number(std::string_view name, int64_t min, int64_t max,
     const char* const end = digits.data() + digits.size();
     int64_t value = 0;
     const auto result = std::from_chars(digits.data(), end, value);
-    if (result.ec != std::errc{} || result.ptr != end || value < min || value > max)
+    if (result.ec != std::errc{} || result.ptr != end || value < min || value > max) {
         throw std::invalid_argument{std::string{name} + " must be a whole number from " +
                                     std::to_string(min) + " to " + std::to_string(max)};
+    }
     return value;
 }
 
@@ -101,8 +102,9 @@ void handle(const Request& request, Reply reply) {
     const auto path = routes.find(request.path);
     if (path == routes.end()) return reply(Response::error(404, "no such call"));
     const auto handler = path->second.find(request.method);
-    if (handler == path->second.end())
+    if (handler == path->second.end()) {
         return reply(Response::error(405, "use " + path->second.begin()->first));
+    }
     try {
         handler->second(request, reply);
     } catch (const std::invalid_argument& error) {

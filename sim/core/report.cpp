@@ -9,8 +9,9 @@ std::string Report::encode(std::string_view text) {
     std::string quoted = "\"";
     for (const char c : text) {
         char escaped[8] = {c};
-        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < ' ')
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < ' ') {
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+        }
         quoted += escaped;
     }
     return quoted + '"';

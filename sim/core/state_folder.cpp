@@ -46,8 +46,9 @@ void open_state_folder() {
     // Left open: the lock ends with the process, however that ends.
     const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0) fail("cannot open the state folder " + folder);
-    if (flock(handle, LOCK_EX | LOCK_NB) != 0)
+    if (flock(handle, LOCK_EX | LOCK_NB) != 0) {
         throw std::runtime_error{"the state folder " + folder + " is in use by another simulator"};
+    }
 }
 
 std::string state_path(std::string_view name) {
@@ -95,9 +96,10 @@ PersistentMemory::PersistentMemory(std::string_view name, size_t size,
         write_whole(path, {reinterpret_cast<const char*>(fresh.data()), size});
     }
     std::error_code error;
-    if (fs::file_size(path, error) != size)
+    if (fs::file_size(path, error) != size) {
         throw std::runtime_error{path + " is damaged: it should hold " + std::to_string(size) +
                                  " bytes"};
+    }
 
     const int file = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (file < 0) fail("cannot open " + path);

@@ -113,8 +113,9 @@ void UsbEnumerator::read(const char* name, const Request& request, Handler handl
 void UsbEnumerator::read_string(const char* name, uint8_t index) {
     const auto id = static_cast<uint16_t>(kString | index);
     ask({kFromDevice, kGetDescriptor, id, kUsEnglish, kAnyLength}, [=, this](View utf16) {
-        for (size_t at = 2; at < utf16.size(); at += 2)
+        for (size_t at = 2; at < utf16.size(); at += 2) {
             findings_[name] += static_cast<char>(utf16[at]);
+        }
     });
 }
 
@@ -138,8 +139,9 @@ Handshake UsbEnumerator::transact(const Request& request) {
     const UsbDevice::Target in{address_, 0x80};
     if (stage_ == Stage::Setup) {
         Bytes bytes{request.type, request.request};
-        for (const uint16_t field : {request.value, request.index, request.length})
+        for (const uint16_t field : {request.value, request.index, request.length}) {
             put_le16(bytes, field);
+        }
         std::array<uint8_t, 8> packet;
         std::ranges::copy(bytes, packet.begin());
         stage_ = request.length > 0 ? Stage::Data : Stage::Status;

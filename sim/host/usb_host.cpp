@@ -94,8 +94,9 @@ void UsbHost::detach(bool expected_back) {
 void UsbHost::link_up() {
     network_->link_up([this](wire::View frame) {
         if (frame.size() > enumerator_->function().max_frame_size) return;
-        if (to_device_.size() < kMaxQueuedFrames)
+        if (to_device_.size() < kMaxQueuedFrames) {
             to_device_.emplace_back(frame.begin(), frame.end());
+        }
         wake();
     });
 }

@@ -128,8 +128,9 @@ uint32_t UserStack::append_stack_descriptors(std::vector<pollfd>& descriptors) {
     const auto add = [](int fd, int wanted, void* opaque) {
         List& list = *static_cast<List*>(opaque);
         pollfd& descriptor = list.descriptors.emplace_back(pollfd{fd, 0, 0});
-        for (const auto& [theirs, ours] : kPollBits)
+        for (const auto& [theirs, ours] : kPollBits) {
             descriptor.events |= wanted & theirs ? ours : 0;
+        }
         return list.count++;
     };
     uint32_t timeout_ms = UINT32_MAX;

@@ -167,8 +167,9 @@ uint32_t flags() {
     const sim::Poll poll;
     const auto& registers = flash().registers;
     uint32_t flags = registers.flags;
-    if (sim::now() < registers.busy_until || flash().fault == sim::Flash::Fault::Busy)
+    if (sim::now() < registers.busy_until || flash().fault == sim::Flash::Fault::Busy) {
         flags |= kBusy;
+    }
     if (registers.word_count > 0) flags |= kWaitingForData;
     return flags;
 }

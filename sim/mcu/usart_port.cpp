@@ -197,8 +197,9 @@ void UsartPort::start_rx_burst() {
         room = 1;
     }
     rx_burst_ = std::min(room, backlog_.size());
-    if (rx_burst_ > 0 || (dma_receives() && !rx_fifo_.empty()))
+    if (rx_burst_ > 0 || (dma_receives() && !rx_fifo_.empty())) {
         rx_timer_.start(time_for(rx_burst_));
+    }
 }
 
 void UsartPort::finish_rx_burst() {

@@ -62,8 +62,9 @@ FIRMWARE_TEST(Fuzz, archives) {
                    fuzz::without_leaks([&](ByteView input) {
                        storage_write_file(storage, "/ext/fuzz/in", text_view(input));
                        const TarArchivePtr archive{tar_archive_alloc(storage)};
-                       if (tar_archive_open(archive.get(), "/ext/fuzz/in", TarOpenModeReadAuto))
+                       if (tar_archive_open(archive.get(), "/ext/fuzz/in", TarOpenModeReadAuto)) {
                            tar_archive_unpack_to(archive.get(), "/ext/fuzz/out");
+                       }
                        vesk_check(storage_simply_remove_recursive(storage, "/ext/fuzz/out"));
                        vesk_check(entries_in(storage, "/ext/fuzz") == 1 &&
                                       entries_in(storage, "/ext") == top_level,
@@ -85,11 +86,12 @@ FIRMWARE_TEST(Fuzz, animations) {
 FIRMWARE_TEST(Fuzz, images) {
     test::start_gui();
     std::vector seeds{shared_asset("images/error_front_8x8.image")};
-    for (const std::string mode : {"RGBA", "P", "1", "I"})
+    for (const std::string mode : {"RGBA", "P", "1", "I"}) {
         seeds.push_back(fuzz::output_of(
             "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.radial_gradient(\"L\")"
             ".resize((9, 7)).convert(\"" +
             mode + "\").save(sys.stdout.buffer, \"PNG\")'"));
+    }
     fuzz::exercise(seeds, fuzz::without_leaks([](ByteView input) {
                        gfx::decode_image_size(
                            input.first(std::min(input.size(), gfx::kImageHeaderSize)));
@@ -108,8 +110,9 @@ FIRMWARE_TEST(Fuzz, fonts) {
                        std::vector<uint8_t> coverage;
                        for (const char32_t letter : U" AVTgo0~é‹∞\U0001F600") {
                            font->glyph_width(letter, 'V');
-                           if (const auto glyph = font->glyph(letter))
+                           if (const auto glyph = font->glyph(letter)) {
                                font->render(*glyph, coverage);
+                           }
                        }
                    }));
 }

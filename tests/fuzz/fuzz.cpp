@@ -19,8 +19,9 @@ std::vector<std::string> files_in(const std::string& folder) {
     const sim::Access host;
     std::vector<std::string> contents;
     std::error_code no_folder;
-    for (const auto& entry : std::filesystem::directory_iterator{folder, no_folder})
+    for (const auto& entry : std::filesystem::directory_iterator{folder, no_folder}) {
         contents.push_back(host_file(entry.path()));
+    }
     return contents;
 }
 

@@ -59,8 +59,9 @@ void fuzz::run_engine(const std::vector<std::string>& seeds, const std::string& 
                                std::filesystem::path{findings}.parent_path().filename().string();
     std::filesystem::create_directories(corpus);
     std::filesystem::create_directories(findings);
-    for (size_t i = 0; i < seeds.size(); ++i)
+    for (size_t i = 0; i < seeds.size(); ++i) {
         std::ofstream{corpus + "/seed" + std::to_string(i), std::ios::binary} << seeds[i];
+    }
 
     const char* const seconds = std::getenv("KELMO_FUZZ_SECONDS");
     std::vector<std::string> words{

@@ -177,9 +177,10 @@ void run_on_firmware(void (*setup)(), void (*body)()) {
     std::filesystem::remove_all(folder);
 
     constexpr size_t kTail = 3000;
-    if (!exited_with(status, Passed))
+    if (!exited_with(status, Passed)) {
         ADD_FAILURE() << explain(status) << " The log ends with:\n"
                       << captured.from(captured.size - std::min(captured.size, kTail)) << "\033[0m";
+    }
 }
 
 void lift_time_limit() {

@@ -58,12 +58,8 @@ FileList load_list(const fs::path& path) {
 
 void save_list(const fs::path& path, const FileList& files) {
     std::ofstream list{path};
-    for (const auto& [name, checksum] : files) {
-        list << checksum << ' ' << name << '\n';
-    }
-    if (!list.flush()) {
-        throw std::runtime_error{"cannot write " + path.string()};
-    }
+    for (const auto& [name, checksum] : files) list << checksum << ' ' << name << '\n';
+    if (!list.flush()) throw std::runtime_error{"cannot write " + path.string()};
 }
 
 std::string drive_path(const std::string& name) {
@@ -94,9 +90,7 @@ void install(const fs::path& image, const fs::path& folder, const FileList& inst
     const ImageDisk disk{image};
     const FileList wanted = list_folder(folder);
     for (const auto& [name, checksum] : installed) {
-        if (!wanted.contains(name)) {
-            remove_card_file(drive_path(name));
-        }
+        if (!wanted.contains(name)) remove_card_file(drive_path(name));
     }
     for (const auto& [name, checksum] : wanted) {
         const auto old = installed.find(name);

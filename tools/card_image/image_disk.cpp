@@ -54,9 +54,7 @@ void write_card_file(const std::string& path, std::string_view content) {
     check(f_open(&file, path.c_str(), FA_WRITE | FA_CREATE_ALWAYS), path);
     check(f_write(&file, content.data(), static_cast<UINT>(content.size()), &written), path);
     check(f_close(&file), path);
-    if (written != content.size()) {
-        throw std::runtime_error{path + ": the volume is full"};
-    }
+    if (written != content.size()) throw std::runtime_error{path + ": the volume is full"};
 }
 
 void remove_card_file(const std::string& path) {
@@ -68,9 +66,7 @@ void remove_card_file(const std::string& path) {
 
 ImageDisk::ImageDisk(const std::filesystem::path& image) {
     image_file = open(image.c_str(), O_RDWR | O_CLOEXEC);
-    if (image_file < 0) {
-        throw std::system_error{errno, std::generic_category(), image.string()};
-    }
+    if (image_file < 0) throw std::system_error{errno, std::generic_category(), image.string()};
     f_mount(&volumes_[0], "0:", 0);
     f_mount(&volumes_[1], "1:", 0);
 }

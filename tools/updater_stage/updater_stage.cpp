@@ -44,8 +44,9 @@ unsigned unpack_onto_ext(std::string_view tar) {
         const std::string name = tar_field(tar, 345, 155) + '/' + tar_field(tar, 0, 100);
         const size_t size = std::stoul(tar_field(tar, 124, 12), nullptr, 8);
         const size_t span = kTarBlock + (size + kTarBlock - 1) / kTarBlock * kTarBlock;
-        if (size > tar.size() || span > tar.size())
+        if (size > tar.size() || span > tar.size()) {
             throw std::runtime_error{name + " is cut short"};
+        }
         if (tar[156] == '0') {
             write_card_file((name.starts_with('/') ? "1:" : "1:/") + name,
                             tar.substr(kTarBlock, size));

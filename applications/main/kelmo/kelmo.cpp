@@ -74,9 +74,7 @@ void kelmo_enter_scene(KelmoApp& app, KelmoAppSceneId scene, KelmoTransitionType
 
 void kelmo_return_to_start_scene(KelmoApp& app, KelmoTransitionType transition) {
     kelmo_prepare_transition(app, transition);
-    if (!app.return_to_scene(KelmoAppSceneIdStart)) {
-        kelmo_exit(app);
-    }
+    if (!app.return_to_scene(KelmoAppSceneIdStart)) kelmo_exit(app);
 }
 
 void kelmo_exit(KelmoApp& app) {
@@ -108,9 +106,7 @@ void kelmo_play_sound(KelmoApp& app, const char* path) {
 void kelmo_set_app_config(KelmoApp& app, const KelmoAppConfig& config) {
     app.config = config;
     const std::optional<KelmoTheme> named = kelmo_theme_read(config.theme_name);
-    if (!named) {
-        VESK_LOG_W(TAG, "Setting default theme");
-    }
+    if (!named) VESK_LOG_W(TAG, "Setting default theme");
     app.theme = named.value_or(KelmoTheme{});
     app.send_custom_event(KelmoCustomEventAppConfigChanged);
 }
@@ -145,9 +141,7 @@ void kelmo_show_timer(KelmoApp* app, std::function<void()> on_shown) {
         }
         // Behind the change of scene, and behind the news of a new config.
         app->post([app, on_shown] {
-            if (!app->is_exiting) {
-                on_shown();
-            }
+            if (!app->is_exiting) on_shown();
         });
     });
 }
@@ -163,9 +157,7 @@ void kelmo_request_exit(KelmoApp* app) {
 
 int32_t kelmo_app(void* argument) {
     const auto app = std::make_unique<KelmoApp>(argument ? static_cast<const char*>(argument) : "");
-    if (app->run_mode == KelmoAppRunModeNormal) {
-        app->next_scene(KelmoAppSceneIdStart);
-    }
+    if (app->run_mode == KelmoAppRunModeNormal) app->next_scene(KelmoAppSceneIdStart);
     vesk_record_create(RECORD_KELMO_APP, app.get());
     const vesk::Finally withdraw{[] { vesk_record_destroy(RECORD_KELMO_APP); }};
     return app->run();

@@ -20,12 +20,8 @@ bool is_folder_name(std::string_view name) {
 }
 
 std::optional<KelmoThemeFileType> file_type_of(std::string_view path) {
-    if (path.ends_with(".bin") || path.ends_with(".png")) {
-        return KelmoThemeFileTypeImage;
-    }
-    if (path.ends_with(".anim")) {
-        return KelmoThemeFileTypeAnim;
-    }
+    if (path.ends_with(".bin") || path.ends_with(".png")) return KelmoThemeFileTypeImage;
+    if (path.ends_with(".anim")) return KelmoThemeFileTypeAnim;
     return std::nullopt;
 }
 
@@ -36,12 +32,8 @@ bool kelmo_theme_cmp(const KelmoTheme& a, const KelmoTheme& b) {
 } // namespace
 
 std::optional<KelmoTheme> kelmo_theme_read(std::string_view name) {
-    if (name == kKelmoDefaultThemeName) {
-        return KelmoTheme{};
-    }
-    if (!is_folder_name(name)) {
-        return std::nullopt;
-    }
+    if (name == kKelmoDefaultThemeName) return KelmoTheme{};
+    if (!is_folder_name(name)) return std::nullopt;
 
     const vesk::Record<Storage> storage{"storage"};
     const std::string config_path =
@@ -76,9 +68,7 @@ ThemePickerModel kelmo_theme_read_all() {
     const vesk::Record<Storage> storage{"storage"};
     ScopedDir folder{storage.get(), kThemesPath};
     while (const auto entry = folder.next()) {
-        if (entry->name.size() > kMaxListedNameLength) {
-            continue;
-        }
+        if (entry->name.size() > kMaxListedNameLength) continue;
         if (auto theme = kelmo_theme_read(entry->name); theme && !theme->is_default()) {
             themes.push_back(std::move(*theme));
         }

@@ -76,10 +76,12 @@ Ble::Ble() : engine{this, ble_commands, [this] { event_loop.raise(EventWorkWaiti
         [this](uint32_t events) { ble_custom_event_callback(this, events); });
     link_state = vesk::observe<IntercomStatus>(intercom_get_state(intercom.get()),
                                                [this](IntercomStatus link) {
-                                                   if (link == IntercomStatusOk)
+                                                   if (link == IntercomStatusOk) {
                                                        event_loop.raise(EventInit);
-                                                   if (intercom_status_is_error(link))
+                                                   }
+                                                   if (intercom_status_is_error(link)) {
                                                        event_loop.raise(EventDeinit);
+                                                   }
                                                });
 }
 

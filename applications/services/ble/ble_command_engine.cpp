@@ -14,8 +14,9 @@ void begin(BleCommandEngine* engine, const BleCommand& command) {
         .source = BleIntercomFrameSourceSystem,
         .frame_type = BleIntercomFrameTypeRequest,
         .data = std::vector<uint8_t>(command.answer ? kBleStateSize : 0)};
-    if (!ble_command_engine_run(engine, frame))
+    if (!ble_command_engine_run(engine, frame)) {
         ble_command_engine_unblock_with_result(engine, false);
+    }
 }
 
 } // namespace
@@ -44,8 +45,9 @@ void ble_command_engine_take_up(BleCommandEngine* engine) {
 bool ble_command_engine_run(BleCommandEngine* engine, const BleIntercomFrameGeneric& frame) {
     vesk_check(frame.command != BleCommandUnknown && frame.command < BleCommandCount);
     const auto& [request, response] = engine->table[frame.command];
-    if (frame.frame_type == BleIntercomFrameTypeRequest && request)
+    if (frame.frame_type == BleIntercomFrameTypeRequest && request) {
         return request(engine->ble, frame);
+    }
     if (frame.frame_type != BleIntercomFrameTypeResponse || !response) vesk_crash("Unknown frame");
     response(engine->ble, frame);
     return true;

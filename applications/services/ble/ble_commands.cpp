@@ -51,8 +51,9 @@ bool init_request(Ble* ble, const Frame& frame) {
 }
 
 void init_response(Ble* ble, const Frame&) {
-    if (ble->status == BleServiceStatusError)
+    if (ble->status == BleServiceStatusError) {
         return ble_command_engine_unblock_with_result(&ble->engine, false, BleCommandInit);
+    }
     if (std::exchange(ble->has_init_response, true)) return;
     ble->is_initialising = true;
     for (const auto& service : ble->services) {

@@ -68,12 +68,8 @@ void CanvasSrv::request(Draw draw) {
 
 CanvasResult CanvasSrv::canvas_srv_clear(const char* app_id,
                                          const std::vector<std::string>* element_ids) {
-    if (!screen_) {
-        return element_ids ? CanvasResultNonexistentElementId : CanvasResultOk;
-    }
-    if (app_id && owner_ != app_id) {
-        return CanvasResultWrongAppId;
-    }
+    if (!screen_) return element_ids ? CanvasResultNonexistentElementId : CanvasResultOk;
+    if (app_id && owner_ != app_id) return CanvasResultWrongAppId;
     if (!element_ids) {
         screen_.reset();
         return CanvasResultOk;
@@ -85,18 +81,14 @@ CanvasResult CanvasSrv::canvas_srv_clear(const char* app_id,
 
 bool CanvasSrv::canvas_draw_rejected(const Draw& draw) const {
     const size_t app_priority = loader_get_priority(loader_.get());
-    if (!screen_) {
-        return draw.priority < app_priority;
-    }
+    if (!screen_) return draw.priority < app_priority;
     const size_t current = std::max(app_priority, owner_priority_);
     return draw.app_id == owner_ ? draw.priority < current : draw.priority <= current;
 }
 
 CanvasResult CanvasSrv::canvas_srv_do_draw(const Draw& draw) {
     if (!screen_) {
-        if (!canvas_srv_check_elements_visible(draw)) {
-            return CanvasResultEmptyScreen;
-        }
+        if (!canvas_srv_check_elements_visible(draw)) return CanvasResultEmptyScreen;
         canvas_screen_open();
     }
     if (draw.app_id != owner_) {
@@ -119,9 +111,7 @@ void CanvasSrv::canvas_screen_open() {
 }
 
 void CanvasSrv::close_screen_if_empty() {
-    if (screen_->empty()) {
-        screen_.reset();
-    }
+    if (screen_->empty()) screen_.reset();
 }
 
 // On the loader's thread, which must not wait for this one either.
@@ -132,9 +122,7 @@ void CanvasSrv::canvas_loader_pubsub_callback(const LoaderEvent& event) {
 }
 
 void CanvasSrv::reevaluate_priority(size_t loader_priority) {
-    if (screen_ && owner_priority_ < loader_priority) {
-        screen_.reset();
-    }
+    if (screen_ && owner_priority_ < loader_priority) screen_.reset();
     canvas_deferred_try();
 }
 

@@ -94,9 +94,7 @@ CanvasResult CanvasScreen::canvas_update_all(const std::vector<CanvasElement>& e
         if (result == CanvasResultOk && widgets_.size() > kMaxElements) {
             result = CanvasResultTooManyElements;
         }
-        if (result != CanvasResultOk) {
-            break;
-        }
+        if (result != CanvasResultOk) break;
     }
     canvas_reorder_elements();
     canvas_check_back_screen_empty();
@@ -105,9 +103,7 @@ CanvasResult CanvasScreen::canvas_update_all(const std::vector<CanvasElement>& e
 
 CanvasResult CanvasScreen::canvas_element_destroy_multi(const std::vector<std::string>& ids) {
     const auto exists = [this](const std::string& id) { return find(id) != widgets_.end(); };
-    if (!std::all_of(ids.begin(), ids.end(), exists)) {
-        return CanvasResultNonexistentElementId;
-    }
+    if (!std::all_of(ids.begin(), ids.end(), exists)) return CanvasResultNonexistentElementId;
     const GuiLock lock;
     widgets_.remove_if([&ids](const CanvasWidget& entry) {
         return std::find(ids.begin(), ids.end(), entry.id) != ids.end();
@@ -139,9 +135,7 @@ CanvasResult CanvasScreen::canvas_element_update(const CanvasElement& element) {
 
     const std::optional<uint64_t> lifetime = canvas_element_lifetime(element);
     if (lifetime == 0U) {
-        if (exists) {
-            widgets_.erase(entry);
-        }
+        if (exists) widgets_.erase(entry);
         return CanvasResultOk;
     }
 
@@ -195,9 +189,7 @@ void CanvasScreen::canvas_reorder_elements() {
     // New widgets join the list and their container at the top, so the two agree until now.
     if (!std::is_sorted(widgets_.begin(), widgets_.end(), compare_z_index)) {
         widgets_.sort(compare_z_index);
-        for (const CanvasWidget& entry : widgets_) {
-            widget_move_to_foreground(entry.widget.get());
-        }
+        for (const CanvasWidget& entry : widgets_) widget_move_to_foreground(entry.widget.get());
     }
 }
 

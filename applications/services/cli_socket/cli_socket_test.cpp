@@ -124,8 +124,9 @@ FIRMWARE_TEST(CliSocket, OutputThatTcpRefusesIsSentWholeEvenAfterExit) {
         std::vector<void*> segments;
         while (void* segment = memp_malloc(MEMP_TCP_SEG)) segments.push_back(segment);
         const auto give_back = [&](size_t count) {
-            for (; count > 0; --count, segments.pop_back())
+            for (; count > 0; --count, segments.pop_back()) {
                 memp_free(MEMP_TCP_SEG, segments.back());
+            }
         };
         give_back(spare_segments);
         vesk_delay_tick(1000);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* TAG = "Desktop";
+constexpr char TAG[] = "Desktop";
 
 constexpr const char* kStartupApp = "Power On";
 constexpr const char* kMessageApp = "message";
@@ -87,9 +87,7 @@ Desktop::Desktop() {
     loop.on_custom_event([this](uint32_t) { on_app_stopped(); });
     loader_events_ = vesk::subscribe<LoaderEvent>(
         loader_get_pubsub(loader_.get()), [this](const LoaderEvent& event) {
-            if (event.type == LoaderEventTypeApplicationStopped) {
-                loop.raise(kAppStoppedEvent);
-            }
+            if (event.type == LoaderEventTypeApplicationStopped) loop.raise(kAppStoppedEvent);
         });
 
     if (loader_start(loader_.get(), kStartupApp, nullptr, nullptr) != LoaderStatusOk) {
@@ -116,9 +114,7 @@ bool Desktop::desktop_enqueue_start_request(DesktopStartRequest request) {
 }
 
 void Desktop::desktop_input_queue_callback(InputSwitchPosition position) {
-    if (position == switch_pos_) {
-        return;
-    }
+    if (position == switch_pos_) return;
     if (follows_switch()) {
         switch_direction_ = switch_pos_ < position ? DesktopOverlayTransitionTypeDown
                                                    : DesktopOverlayTransitionTypeUp;
@@ -129,9 +125,7 @@ void Desktop::desktop_input_queue_callback(InputSwitchPosition position) {
 }
 
 void Desktop::on_switch_settled() {
-    if (auto request = default_request()) {
-        desktop_enqueue_start_request(std::move(*request));
-    }
+    if (auto request = default_request()) desktop_enqueue_start_request(std::move(*request));
 }
 
 // A request by name outranks one from the switch; among equals the newest wins.
@@ -147,9 +141,7 @@ void Desktop::desktop_app_queue_callback() {
 
 void Desktop::on_app_stopped() {
     // If an app ended just as it was to be replaced, its successor is running by now.
-    if (running_app().empty()) {
-        change_app();
-    }
+    if (running_app().empty()) change_app();
 }
 
 /// Empty when none is running.
@@ -161,17 +153,13 @@ std::string Desktop::running_app() const {
 
 /// The first report of the switch is no move, so it leaves alone an app that was asked for by name.
 bool Desktop::follows_switch() const {
-    if (switch_pos_ != InputSwitchPositionMAX) {
-        return true;
-    }
+    if (switch_pos_ != InputSwitchPositionMAX) return true;
     const std::string app = running_app();
     return app == kStartupApp || (app.empty() && !current_request_);
 }
 
 std::optional<DesktopStartRequest> Desktop::default_request() const {
-    if (switch_pos_ == InputSwitchPositionMAX) {
-        return std::nullopt;
-    }
+    if (switch_pos_ == InputSwitchPositionMAX) return std::nullopt;
     const DesktopDefaultApp& app = desktop_default_apps[switch_pos_];
     return DesktopStartRequest{app.name, app.args, true};
 }
@@ -179,9 +167,7 @@ std::optional<DesktopStartRequest> Desktop::default_request() const {
 /// Starts the fade and warns the app. False when a switch is under way already, and for the
 /// start-up app, which is never faded out because it may take its time to end.
 bool Desktop::begin_switch() {
-    if (overlay_.show_requested || running_app() == kStartupApp) {
-        return false;
-    }
+    if (overlay_.show_requested || running_app() == kStartupApp) return false;
     VESK_LOG_D(TAG, "Switch interaction started");
     desktop_overlay_show(&overlay_);
     loader_send_signal(loader_.get(), VeskSignalAboutToExit, nullptr);

@@ -17,8 +17,9 @@ TEST(DeviceName, IsValidatedInAFixedOrder) {
         {"a\tb", DeviceNameErrorIllegalChar},
         {"Café", DeviceNameErrorIllegalChar},
     };
-    for (const auto& [name, error] : cases)
+    for (const auto& [name, error] : cases) {
         EXPECT_EQ(device_name_validate(name.c_str()), error) << name;
+    }
 }
 
 FIRMWARE_TEST(DeviceName, ChangesOnlyOnceItIsSaved) {

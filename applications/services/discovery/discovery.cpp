@@ -100,8 +100,9 @@ Discovery::Discovery() {
     usb_changes_ =
         follow<UsbNetworkState>(usb_network_get_state(usb.get()), "USB network state dropped",
                                 [this](UsbNetworkState state) {
-                                    if (state == UsbNetworkStateUp)
+                                    if (state == UsbNetworkStateUp) {
                                         discovery_netif_up(NetworkNetifUsb);
+                                    }
                                 });
 }
 
@@ -113,8 +114,9 @@ void Discovery::discovery_netif_up(NetworkNetif which) {
         const std::string host_name = discovery_host_name(device_name_);
         vesk_check(mdns_resp_add_netif(interface, host_name.c_str()) == ERR_OK);
         VESK_LOG_D(TAG, "Added netif '%.2s' with name '%s'", interface->name, host_name.c_str());
-        for (DiscoveryServiceInfo& info : services_)
+        for (DiscoveryServiceInfo& info : services_) {
             discovery_bind_service_to_netif(info, interface);
+        }
     }
     mdns_resp_announce(interface);
     VESK_LOG_D(TAG, "Announced to netif '%.2s'", interface->name);

@@ -118,8 +118,9 @@ void Input::press(InputKey key) {
     InputPinState& pin = pin_states_[key];
     pin.sequence = ++sequence_;
     pin.press_timer->start(kPressTickMs);
-    if (is_switch_position(key))
+    if (is_switch_position(key)) {
         switch_pos.set(static_cast<InputSwitchPosition>(key - InputKeyKelmo));
+    }
     publish(key, InputTypePress);
 }
 

@@ -33,8 +33,9 @@ bool intercom_meta_process_frame(Intercom* intercom, ByteView data) {
     if (data.size() != sizeof(IntercomMetaFrame)) return false;
     const uint8_t type = data[0], channel_id = data[1];
     if (type == IntercomMetaFrameTypeHeartbeat) return true;
-    if (type != IntercomMetaFrameTypeChannelReady || channel_id >= IntercomChannelIdMax)
+    if (type != IntercomMetaFrameTypeChannelReady || channel_id >= IntercomChannelIdMax) {
         return false;
+    }
 
     intercom->channels[channel_id].flags.set(kChannelReadyFlag);
     VESK_LOG_D(TAG, "OTHER side ready: %s", intercom_channel_get_name(channel_id));

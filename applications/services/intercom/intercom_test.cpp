@@ -53,8 +53,9 @@ FIRMWARE_TEST(Intercom, LosesNothingBehindASlowReceiver) {
         vesk_delay_ms(30);
     };
     intercom_channel_open(test::start_link(), IntercomChannelIdDebug, slow, nullptr);
-    for (const size_t size : {1019, 0, 7})
+    for (const size_t size : {1019, 0, 7}) {
         test::send_from_coprocessor(IntercomChannelIdDebug, Bytes(size));
+    }
     test::send_from_coprocessor(IntercomChannelIdMatter, {1});
     vesk_delay_ms(200);
     EXPECT_EQ(sizes, (std::vector<size_t>{1019, 0, 7}));

@@ -19,9 +19,7 @@ bool request_app() {
 }
 
 void request_exit() {
-    if (const vesk::Record<KelmoApp> app{RECORD_KELMO_APP, 0}; app) {
-        kelmo_request_exit(app.get());
-    }
+    if (const vesk::Record<KelmoApp> app{RECORD_KELMO_APP, 0}; app) kelmo_request_exit(app.get());
 }
 
 } // namespace
@@ -41,9 +39,7 @@ AppPresenter::AppPresenter(vesk::EventLoop& loop, vesk::CallQueue& calls)
 }
 
 void AppPresenter::start_app(const KelmoAppConfig& app_config, std::function<void()> on_shown) {
-    if (!is_busy()) {
-        patience_ = vesk::Deadline{kPatienceMs};
-    }
+    if (!is_busy()) patience_ = vesk::Deadline{kPatienceMs};
     app_config_ = app_config;
     on_shown_ = std::move(on_shown);
     attempt();
@@ -61,17 +57,13 @@ void AppPresenter::exit_app() {
 
 // An app that stops may have left our question unanswered, so either event calls for a new one.
 void AppPresenter::on_loader_events(uint32_t events) {
-    if (events & kAppStarting) {
-        is_starting_ = std::exchange(is_requested_, false);
-    }
+    if (events & kAppStarting) is_starting_ = std::exchange(is_requested_, false);
     patience_ = vesk::Deadline{kPatienceMs};
     attempt();
 }
 
 void AppPresenter::attempt() {
-    if (!is_busy()) {
-        return;
-    }
+    if (!is_busy()) return;
     const uint32_t ticket = ++ticket_;
     if (const vesk::Record<KelmoApp> app{RECORD_KELMO_APP, 0}; app) {
         retry_timer_.stop();
@@ -82,14 +74,10 @@ void AppPresenter::attempt() {
                          [this, ticket] { calls_.post([this, ticket] { on_answer(ticket); }); });
         return;
     }
-    if (!is_requested_ && patience_.expired()) {
-        is_requested_ = request_app();
-    }
+    if (!is_requested_ && patience_.expired()) is_requested_ = request_app();
     retry_timer_.start(kRetryMs);
 }
 
 void AppPresenter::on_answer(uint32_t ticket) {
-    if (is_busy() && ticket == ticket_) {
-        std::exchange(on_shown_, nullptr)();
-    }
+    if (is_busy() && ticket == ticket_) std::exchange(on_shown_, nullptr)();
 }

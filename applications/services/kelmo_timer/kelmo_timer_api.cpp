@@ -10,9 +10,7 @@ template <typename Command>
 void post_command(KelmoTimer* timer, Command command) {
     vesk_check(timer);
     timer->calls.post([=] {
-        if (!timer->presenter.is_busy()) {
-            command();
-        }
+        if (!timer->presenter.is_busy()) command();
     });
 }
 

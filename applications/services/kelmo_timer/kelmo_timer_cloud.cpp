@@ -46,9 +46,7 @@ private:
     // These three run on the MQTT thread.
 
     void on_mqtt_event(const MqttEvent& event) {
-        if (event.type == MqttEventTypeStatusChanged) {
-            link_changes_.put(true, 0);
-        }
+        if (event.type == MqttEventTypeStatusChanged) link_changes_.put(true, 0);
     }
 
     void on_snapshot(std::string_view text) {
@@ -75,9 +73,7 @@ private:
     /// record without a timestamp is a factory default, which is news to nobody.
     void follow_link() {
         is_linked_ = mqtt_get_status(mqtt_.get()) == MqttStatusConnectedLinked;
-        if (timer_.last_known_snapshot.timestamp_ms > 0) {
-            publish(timer_.last_known_snapshot);
-        }
+        if (timer_.last_known_snapshot.timestamp_ms > 0) publish(timer_.last_known_snapshot);
         for (const KelmoTimerProfileId id : kProfileIds) {
             if (const auto& profile = timer_.settings[id].profile; profile.timestamp_ms > 0) {
                 publish(id, profile);
@@ -102,9 +98,7 @@ private:
     }
 
     void send(const char* topic, std::string_view text) {
-        if (is_linked_) {
-            mqtt_publish(mqtt_.get(), MqttQosAtLeastOnce, topic, text);
-        }
+        if (is_linked_) mqtt_publish(mqtt_.get(), MqttQosAtLeastOnce, topic, text);
     }
 
     NewestOnly<KelmoTimerProfile> profile_inbox(KelmoTimerProfileId id) {

@@ -78,9 +78,7 @@ bool kelmo_timer_common_deserialize_interval_config(KelmoTimerIntervalConfig* co
 }
 
 bool kelmo_timer_common_deserialize_timer_config(KelmoTimerConfig* config, JsonView json) {
-    if (!kelmo_timer_common_deserialize_timer_mode(&config->mode, json)) {
-        return false;
-    }
+    if (!kelmo_timer_common_deserialize_timer_mode(&config->mode, json)) return false;
     switch (config->mode) {
     case KelmoTimerModeSimple:
         return kelmo_timer_common_deserialize_simple_config(&config->simple, json);

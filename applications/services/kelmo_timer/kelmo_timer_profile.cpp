@@ -39,9 +39,7 @@ bool kelmo_timer_profile_deserialize(KelmoTimerProfile* profile, const char* jso
 
 bool kelmo_timer_profile_is_valid(const KelmoTimerProfile* profile) {
     vesk_check(profile);
-    if (!kelmo_timer_common_is_valid_card_id(profile->metadata.card_id)) {
-        return false;
-    }
+    if (!kelmo_timer_common_is_valid_card_id(profile->metadata.card_id)) return false;
     const KelmoTimerConfig& config = profile->timer_config;
     switch (config.mode) {
     case KelmoTimerModeInfinite: return true;

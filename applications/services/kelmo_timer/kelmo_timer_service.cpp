@@ -23,22 +23,16 @@ void publish_snapshot(KelmoTimer& timer) {
     timer.events.publish(
         {.type = KelmoTimerEventTypeSnapshotCreated, .snapshot_created = {snapshot}});
     // Whatever its timestamp: after the clock has stepped back, the older one is the truth.
-    if (!timer.is_restoring) {
-        kelmo_timer_saved_state_save({snapshot});
-    }
+    if (!timer.is_restoring) kelmo_timer_saved_state_save({snapshot});
 }
 
 void kelmo_timer_schedule_publish_last_known_snapshot(KelmoTimer& timer) {
-    if (timer.snapshot_burst.is_first_change()) {
-        publish_snapshot(timer);
-    }
+    if (timer.snapshot_burst.is_first_change()) publish_snapshot(timer);
     timer.snapshot_timer.start(kBurstGapMs);
 }
 
 void end_snapshot_burst(KelmoTimer& timer) {
-    if (timer.snapshot_burst.end()) {
-        publish_snapshot(timer);
-    }
+    if (timer.snapshot_burst.end()) publish_snapshot(timer);
 }
 
 void publish_profile(KelmoTimer& timer, KelmoTimerProfileId profile_id) {
@@ -52,17 +46,13 @@ void publish_profile(KelmoTimer& timer, KelmoTimerProfileId profile_id) {
 }
 
 void kelmo_timer_schedule_publish_profile(KelmoTimer& timer, KelmoTimerProfileId profile_id) {
-    if (timer.profile_bursts[profile_id].is_first_change()) {
-        publish_profile(timer, profile_id);
-    }
+    if (timer.profile_bursts[profile_id].is_first_change()) publish_profile(timer, profile_id);
     timer.profile_timer.start(kBurstGapMs);
 }
 
 void end_profile_bursts(KelmoTimer& timer) {
     for (const KelmoTimerProfileId id : kProfileIds) {
-        if (timer.profile_bursts[id].end()) {
-            publish_profile(timer, id);
-        }
+        if (timer.profile_bursts[id].end()) publish_profile(timer, id);
     }
 }
 
@@ -104,9 +94,7 @@ void poll(KelmoTimer& timer) {
 }
 
 void on_snapshot_changed(KelmoTimer& timer) {
-    if (timer.machine.needs_ticks()) {
-        timer.poll_timer.start(kPollMs);
-    }
+    if (timer.machine.needs_ticks()) timer.poll_timer.start(kPollMs);
     kelmo_timer_schedule_publish_last_known_snapshot(timer);
 }
 
@@ -139,9 +127,7 @@ KelmoTimer::KelmoTimer()
       profile_timer{loop, VeskEventLoopTimerTypeOnce, [this] { end_profile_bursts(*this); }} {}
 
 void kelmo_timer_apply_profile_settings(KelmoTimer& timer, KelmoTimerProfileId profile_id) {
-    if (timer.machine.is_idle()) {
-        timer.machine.apply_profile_settings(timer.settings[profile_id]);
-    }
+    if (timer.machine.is_idle()) timer.machine.apply_profile_settings(timer.settings[profile_id]);
 }
 
 void kelmo_timer_start_internal(KelmoTimer& timer) {

@@ -22,9 +22,7 @@ public:
 private:
     bool send(MatterSwitchState state) {
         const bool is_sent = matter_set_switch_state(matter_.get(), state) == MatterStatusOk;
-        if (!is_sent) {
-            VESK_LOG_E(TAG, "Failed to set matter switch state");
-        }
+        if (!is_sent) VESK_LOG_E(TAG, "Failed to set matter switch state");
         return is_sent;
     }
 
@@ -44,9 +42,7 @@ private:
     }
 
     void handle_switch_state(MatterSwitchState state) {
-        if (!tracker_.report(state, vesk_get_tick())) {
-            return;
-        }
+        if (!tracker_.report(state, vesk_get_tick())) return;
         if (state == MatterSwitchStateOn) {
             switch_on();
         } else if (!timer_.machine.is_idle() || timer_.presenter.is_busy()) {
@@ -61,17 +57,11 @@ private:
         const bool is_rest = machine.state() == KelmoTimerStateRest;
         if (machine.is_idle() || (!machine.is_running() && machine.time_elapsed_s() == 0)) {
             kelmo_timer_smart_home_start_app(timer_);
-            if (is_rest) {
-                want(false);
-            }
+            if (is_rest) want(false);
             return;
         }
-        if (!machine.is_running()) {
-            kelmo_timer_toggle_internal(timer_);
-        }
-        if (is_rest) {
-            kelmo_timer_skip_internal(timer_);
-        }
+        if (!machine.is_running()) kelmo_timer_toggle_internal(timer_);
+        if (is_rest) kelmo_timer_skip_internal(timer_);
     }
 
     KelmoTimer& timer_;
@@ -85,9 +75,7 @@ private:
     // Matter's thread must not wait for ours, which may be waiting for room in its queue.
     vesk::Subscription switch_states_ = vesk::observe<MatterSwitchState>(
         matter_get_switch_state(matter_.get()), [this](MatterSwitchState state) {
-            if (!reports_.put(state, 0)) {
-                VESK_LOG_W(TAG, "Switch report dropped");
-            }
+            if (!reports_.put(state, 0)) VESK_LOG_W(TAG, "Switch report dropped");
         });
 };
 

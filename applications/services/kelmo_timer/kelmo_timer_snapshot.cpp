@@ -113,9 +113,7 @@ bool kelmo_timer_snapshot_deserialize(KelmoTimerSnapshot* snapshot, const char* 
 
 bool kelmo_timer_snapshot_is_valid(const KelmoTimerSnapshot* snapshot) {
     vesk_check(snapshot);
-    if (snapshot->timestamp_ms > kelmo_timer_common_now_ms() + kMaxClockLeadMs) {
-        return false;
-    }
+    if (snapshot->timestamp_ms > kelmo_timer_common_now_ms() + kMaxClockLeadMs) return false;
     const bool has_card_id = kelmo_timer_common_is_valid_card_id(snapshot->common.card_id);
     switch (snapshot->type) {
     case KelmoTimerSnapshotTypeNotStarted: return true;

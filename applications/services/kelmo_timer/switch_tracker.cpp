@@ -13,9 +13,7 @@ bool SwitchTracker::is_waiting(uint32_t now) const {
 
 void SwitchTracker::want(MatterSwitchState state, uint32_t now) {
     wanted_ = state;
-    if (state != reported_ && !is_waiting(now) && send_(state)) {
-        request_ = {state, now};
-    }
+    if (state != reported_ && !is_waiting(now) && send_(state)) request_ = {state, now};
 }
 
 bool SwitchTracker::report(MatterSwitchState state, uint32_t now) {

@@ -48,9 +48,7 @@ bool TimerMachine::start(int64_t now) {
 }
 
 bool TimerMachine::stop() {
-    if (is_idle()) {
-        return false;
-    }
+    if (is_idle()) return false;
     state_ = KelmoTimerStateIdle;
     is_timer_running_ = false;
     send_state();
@@ -59,9 +57,7 @@ bool TimerMachine::stop() {
 }
 
 bool TimerMachine::toggle(int64_t now) {
-    if (is_idle()) {
-        return false;
-    }
+    if (is_idle()) return false;
     if (is_running()) {
         is_timer_running_ = false;
         VESK_LOG_I(TAG, "Paused");
@@ -74,30 +70,22 @@ bool TimerMachine::toggle(int64_t now) {
 }
 
 bool TimerMachine::skip(int64_t now) {
-    if (!is_running()) {
-        return false;
-    }
+    if (!is_running()) return false;
     next_state(true, now);
     VESK_LOG_I(TAG, "Skipped");
     return true;
 }
 
 bool TimerMachine::add_time(int32_t minutes, int64_t now) {
-    if (!is_running()) {
-        return false;
-    }
+    if (!is_running()) return false;
     if (mode() != KelmoTimerModeInfinite) {
-        if (!move_remaining_time(int64_t{minutes} * 60)) {
-            return false;
-        }
+        if (!move_remaining_time(int64_t{minutes} * 60)) return false;
         start_counting(now);
         send_tick();
         VESK_LOG_I(TAG, "Interval override");
         return true;
     }
-    if (minutes <= 0) {
-        return false;
-    }
+    if (minutes <= 0) return false;
     timer_config_.mode = KelmoTimerModeSimple;
     time_remaining_s_ = kMinRemainingS;
     time_elapsed_s_ = 0;
@@ -107,9 +95,7 @@ bool TimerMachine::add_time(int32_t minutes, int64_t now) {
 }
 
 bool TimerMachine::move_remaining_time(int64_t change_s) {
-    if (change_s == 0 || (change_s < 0 && time_remaining_s_ < kMinRemainingS)) {
-        return false;
-    }
+    if (change_s == 0 || (change_s < 0 && time_remaining_s_ < kMinRemainingS)) return false;
     if (const int64_t off_grid = time_remaining_s_ % change_s; off_grid != 0) {
         change_s = change_s > 0 ? change_s - off_grid : -off_grid;
     }
@@ -139,9 +125,7 @@ void TimerMachine::tick(int64_t now) {
         }
         time_remaining_s_ -= step;
         time_elapsed_s_ += step;
-        if (seconds == 1) {
-            send_tick();
-        }
+        if (seconds == 1) send_tick();
     }
     prev_tick_timestamp_ms_ = now - static_cast<int64_t>(delta_ms % 1000);
 }
@@ -149,9 +133,7 @@ void TimerMachine::tick(int64_t now) {
 uint32_t TimerMachine::step_s() const {
     if (is_demo_mode_enabled_) {
         for (const uint32_t step : kDemoStepsS) {
-            if (time_remaining_s_ > step) {
-                return step;
-            }
+            if (time_remaining_s_ > step) return step;
         }
     }
     return 1;
@@ -187,9 +169,7 @@ void TimerMachine::next_state(bool is_forced, int64_t now) {
 
 /// The index has moved on already. No rest follows the last work interval.
 KelmoTimerState TimerMachine::following_state() const {
-    if (state_ != KelmoTimerStateWork) {
-        return KelmoTimerStateWork;
-    }
+    if (state_ != KelmoTimerStateWork) return KelmoTimerStateWork;
     const bool has_more = mode() == KelmoTimerModeInterval &&
                           current_interval_index_ + 1 < 2 * timer_config_.interval.cycles_count;
     return has_more ? KelmoTimerStateRest : KelmoTimerStateIdle;
@@ -209,9 +189,7 @@ uint32_t TimerMachine::interval_length_s() const {
 
 KelmoTimerSnapshot TimerMachine::capture_snapshot(int64_t now) const {
     KelmoTimerSnapshot snapshot{.app_config = app_config, .timestamp_ms = now};
-    if (is_idle()) {
-        return snapshot;
-    }
+    if (is_idle()) return snapshot;
     text_copy(snapshot.common.card_id, card_id_);
     snapshot.common.is_paused = !is_running();
     switch (mode()) {

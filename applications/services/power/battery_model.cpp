@@ -81,8 +81,9 @@ Match closest_point(const PowerBatCalibration& cal, size_t curve, int32_t voltag
                        ? points.u16()
                        : point_mv + points.i8();
         const int32_t distance = std::abs(point_mv - voltage_mv);
-        if (distance < best.distance_mv)
+        if (distance < best.distance_mv) {
             best = {static_cast<int32_t>(point * percent_step), distance};
+        }
     }
     return best;
 }

@@ -219,8 +219,9 @@ void power_update_info(Power* power) {
     if (reading->status.vbat_present() != power->battery_ready) {
         set_battery_ready(power, !power->battery_ready, "Battery is ready");
     }
-    if (power->info.is_charging != before.is_charging)
+    if (power->info.is_charging != before.is_charging) {
         power->publish(PowerEventChargingStateUpdate);
+    }
     if (power->info.charge != before.charge) {
         power->publish(PowerEventChargeAmountUpdate);
         power_limit_battery_charge(power);

@@ -129,8 +129,9 @@ void enter_boot_loader(Power* power, std::string* args) {
 }
 
 void set_charging(Power* power, std::string* args) {
-    if (const auto on = read_number(*args, 0, 1, "power ch", "<1|0>"))
+    if (const auto on = read_number(*args, 0, 1, "power ch", "<1|0>")) {
         power_charge_enable(power, *on);
+    }
 }
 
 void set_charge_current(Power* power, std::string* args) {
@@ -182,8 +183,9 @@ void power_cli_command(PipeSide*, std::string* args, void*) {
     args_read_string_and_trim(args, &name);
     if (name == "pd_list") return; // Accepted, but `pd_info` has the list.
     for (const Subcommand& subcommand : kSubcommands) {
-        if (name == subcommand.name)
+        if (name == subcommand.name) {
             return subcommand.run(vesk::Record<Power>{"power"}.get(), args);
+        }
     }
     printf("Usage:\r\npower <cmd> <args>\r\nCmd list:\r\n");
     for (const Subcommand& subcommand : kSubcommands) {

@@ -121,8 +121,9 @@ void PowerUsbPd::pd_msg_parse_sop0(const PdPacket& packet) {
     if (header.extended) {
         refuse("Unsupported ext msg", header.msg_type);
     } else if (header.nb_objects == 0) {
-        if (!handle_control_message(header.msg_type))
+        if (!handle_control_message(header.msg_type)) {
             refuse("Unsupported control msg", header.msg_type);
+        }
     } else if (header.msg_type == PdDataSourceCapabilities) {
         caps_.cap_number = pd_msg_parse_capabilities(packet, caps_.cap);
         pd_send_request(kDefaultVoltage, 0);

@@ -48,8 +48,9 @@ void sl_info_adapter_for_device_info(PropertyValueCallback out, char, void* info
     const auto* const info = static_cast<const SlInfo*>(info_context);
     const bool is_ready = info && info->is_ready;
     if (is_ready) {
-        for (const auto& [key, value] : info->items)
+        for (const auto& [key, value] : info->items) {
             out(key.c_str(), value.c_str(), false, out_context);
+        }
     }
     out("sl_intercom_status", is_ready ? "ok" : "error", true, out_context);
 }

@@ -81,9 +81,7 @@ private:
     template <typename Event>
     vesk::Subscription follow(VeskPubSub* pubsub) {
         return vesk::subscribe<Event>(pubsub, [this](const Event& event) {
-            if (const uint32_t events = update_for(event)) {
-                loop_.raise(events);
-            }
+            if (const uint32_t events = update_for(event)) loop_.raise(events);
         });
     }
 

@@ -103,8 +103,9 @@ int32_t status_lights_srv(void*) {
     });
     link_start = vesk::observe<IntercomStatus>(intercom_get_state(lights->intercom.get()),
                                                [&](IntercomStatus status) {
-                                                   if (status != IntercomStatusUnknown)
+                                                   if (status != IntercomStatusUnknown) {
                                                        lights->event_loop.raise(1);
+                                                   }
                                                });
     vesk_record_create("status_lights", lights.get());
     lights->event_loop.run();

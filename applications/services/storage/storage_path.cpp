@@ -29,9 +29,7 @@ void append_character(std::string& text, uint32_t character) {
         text += static_cast<char>(character);
         return;
     }
-    for (const int shift : {14, 7, 0}) {
-        text += static_cast<char>(0x80 | character >> shift);
-    }
+    for (const int shift : {14, 7, 0}) text += static_cast<char>(0x80 | character >> shift);
 }
 
 } // namespace
@@ -57,9 +55,7 @@ std::string storage_path_normalize(std::string_view path) {
     for (auto name = storage_path_take_name(path); !name.empty();
          name = storage_path_take_name(path)) {
         name = name.substr(0, name.find_last_not_of(". ") + 1);
-        while (!name.empty()) {
-            append_character(normal, ff_wtoupper(take_character(name)));
-        }
+        while (!name.empty()) append_character(normal, ff_wtoupper(take_character(name)));
         normal += '/';
     }
     return normal;
@@ -68,9 +64,7 @@ std::string storage_path_normalize(std::string_view path) {
 bool storage_path_names_fit(std::string_view path) {
     for (auto name = storage_path_take_name(path); !name.empty();
          name = storage_path_take_name(path)) {
-        if (name.size() >= STORAGE_NAME_BUFFER_SIZE) {
-            return false;
-        }
+        if (name.size() >= STORAGE_NAME_BUFFER_SIZE) return false;
     }
     return true;
 }

@@ -80,8 +80,9 @@ Supervisor::Supervisor() {
         });
     link_status_ = vesk::observe<IntercomStatus>(
         intercom_get_state(intercom_.get()), [this](IntercomStatus status) {
-            if (intercom_status_is_error(status))
+            if (intercom_status_is_error(status)) {
                 calls_.post([=, this] { supervisor_handle_intercom_status(status); });
+            }
         });
 
     // Whatever the power service announced while the records above were awaited has been missed.

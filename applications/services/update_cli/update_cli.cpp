@@ -20,8 +20,9 @@ bool is_debug() {
 }
 
 bool succeeded(UpdaterStatus status, const char* complaint) {
-    if (status != UpdaterStatusOk)
+    if (status != UpdaterStatusOk) {
         printf("%s: %s\r\n", complaint, updater_get_status_string(status));
+    }
     return status == UpdaterStatusOk;
 }
 

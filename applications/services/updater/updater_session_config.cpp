@@ -40,8 +40,9 @@ bool updater_session_config_delete(Storage* storage) {
 bool updater_nwp_session_is_current_version(const char* nwp_rps_path) {
     const vesk::Record<SlInfo> sl_info{"sl_info"};
     const char* running = nullptr;
-    if (sl_info_get_value(sl_info.get(), "sl_nwp_firmware", &running) != SlInfoStatusOk)
+    if (sl_info_get_value(sl_info.get(), "sl_nwp_firmware", &running) != SlInfoStatusOk) {
         return true;
+    }
 
     const vesk::Record<Storage> storage{RECORD_STORAGE};
     const ScopedFile image{storage.get(), nwp_rps_path};

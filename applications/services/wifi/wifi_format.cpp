@@ -15,8 +15,9 @@ std::string join_groups(std::span<const uint16_t> groups) {
 
 std::string wifi_format_bssid(const WifiMacAddress& bssid) {
     std::string text;
-    for (const uint8_t byte : bssid)
+    for (const uint8_t byte : bssid) {
         text += vesk::format(text.empty() ? "%02hhX" : ":%02hhX", byte);
+    }
     return text;
 }
 

@@ -83,8 +83,9 @@ private:
 /// Null unless the link is up: opening a channel of one that has failed would block for good.
 IntercomChannel* CryptoBackup::open_channel() {
     Intercom* const link = intercom_.get();
-    if (vesk::value_of<IntercomStatus>(intercom_get_state(link)) != IntercomStatusOk)
+    if (vesk::value_of<IntercomStatus>(intercom_get_state(link)) != IntercomStatusOk) {
         return nullptr;
+    }
     return intercom_channel_open(link, IntercomChannelIdCryptoBackup, rx_callback, nullptr);
 }
 

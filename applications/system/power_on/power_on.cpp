@@ -31,24 +31,18 @@ public:
             show_starting();
             flags_.wait(kFlagExit);
         }
-        if (!storage_file_exists(storage_.get(), kDonePath)) {
-            welcome();
-        }
+        if (!storage_file_exists(storage_.get(), kDonePath)) welcome();
     }
 
 private:
     static bool on_signal(uint32_t signal, void*, void* context) {
-        if (signal == VeskSignalExit) {
-            static_cast<PowerOnApp*>(context)->flags_.set(kFlagExit);
-        }
+        if (signal == VeskSignalExit) static_cast<PowerOnApp*>(context)->flags_.set(kFlagExit);
         return signal == VeskSignalExit;
     }
 
     static bool on_input(const InputEvent* event, void* context) {
         const bool is_answer = event->type == InputTypeShort && event->key >= InputKeyOk;
-        if (is_answer) {
-            static_cast<PowerOnApp*>(context)->flags_.set(kFlagKey);
-        }
+        if (is_answer) static_cast<PowerOnApp*>(context)->flags_.set(kFlagKey);
         return is_answer;
     }
 

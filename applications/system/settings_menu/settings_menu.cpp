@@ -90,24 +90,18 @@ private:
         uint32_t selected = 0;
         for (uint32_t row = 0; row < descriptors.size(); ++row) {
             const SettingsAppDescriptor& entry = descriptors[row];
-            if (!entry.display_in_menu) {
-                continue;
-            }
+            if (!entry.display_in_menu) continue;
             menu_add_item(menus.front, entry.front_title.c_str(), entry.menu_extra.c_str(),
                           entry.front_icon.c_str(), row, open);
             menu_add_item(menus.back, entry.back_title.c_str(), entry.menu_extra.c_str(),
                           entry.back_icon.c_str(), row);
-            if (KORVEL_SETTINGS_APPS[row].appid == selected_appid) {
-                selected = position;
-            }
+            if (KORVEL_SETTINGS_APPS[row].appid == selected_appid) selected = position;
             ++position;
         }
 
         app.show_nav_bar(kNavBarIcon, kTitle);
         menus.each(widget_set_scrollbar_enabled, true);
-        if (position > 0) {
-            menus.each(menu_set_selected_item_index, selected);
-        }
+        if (position > 0) menus.each(menu_set_selected_item_index, selected);
     }
 };
 

@@ -21,9 +21,7 @@ public:
     }
 
     ~SoftOffScene() override {
-        if (is_asleep_) {
-            low_power_lock(low_power_.get());
-        }
+        if (is_asleep_) low_power_lock(low_power_.get());
     }
 
     bool on_back() override { return true; }

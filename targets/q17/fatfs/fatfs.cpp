@@ -31,9 +31,7 @@ DRESULT driver_write(BYTE, const BYTE* buffer, LBA_t sector, UINT count) {
 
 DRESULT driver_ioctl(BYTE, BYTE command, void* result) {
     VeskHalSdInfo card;
-    if (vesk_hal_sdmmc_get_card_info(&card) != VeskHalSdErrorNone) {
-        return RES_NOTRDY;
-    }
+    if (vesk_hal_sdmmc_get_card_info(&card) != VeskHalSdErrorNone) return RES_NOTRDY;
     switch (command) {
     case CTRL_SYNC: // Every write is complete when it returns.
         return RES_OK;

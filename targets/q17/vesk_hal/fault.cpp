@@ -61,9 +61,10 @@ void log_error(const char* text) {
 
 void vesk_hal_fault_mem_manage() {
     const fault::Status status = print_status("\r\n\033[0;31mMem fault:\r\n");
-    if (status.address_valid)
+    if (status.address_valid) {
         vesk_log_puts(status.address < kNullRegionEnd ? " -- NULL pointer dereference"
                                                       : " -- MPU fault, possibly stack overflow");
+    }
     vesk_log_puts("\033[0m\r\n");
     vesk_crash("MemManage");
 }

@@ -58,8 +58,9 @@ FIRMWARE_TEST(Interrupt, FaultsAreDecodedBeforeTheCrashReport) {
         {Fault::Usage, {DivisionByZero}, "Usage fault\r\n - division by zero\r\n\033[0m\r\n\033"},
         {Fault::Hard, {}, "[ISR HardFault] HardFault"},
     };
-    for (const auto& c : kCases)
+    for (const auto& c : kCases) {
         EXPECT_CRASH(const sim::Access access; sim::cpu::inject_fault(c.fault, c.status), c.report);
+    }
 
     {
         const sim::Access access;

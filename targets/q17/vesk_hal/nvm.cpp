@@ -53,8 +53,9 @@ bool vesk_hal_nvm_is_valid() {
 }
 
 void vesk_hal_nvm_migrate(uint32_t source_version) {
-    for (uint32_t version = source_version; version < kFormatVersion; ++version)
+    for (uint32_t version = source_version; version < kFormatVersion; ++version) {
         nvm_migrations[version - 1](record());
+    }
     record().header.version = kFormatVersion;
 }
 

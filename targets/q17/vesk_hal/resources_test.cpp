@@ -47,8 +47,9 @@ FIRMWARE_TEST(Bus, OnlyApbPeripheralsHaveOneOwner) {
 
 FIRMWARE_TEST(Dma, HandsOutChannelsDownwardsUntilNoneIsLeft) {
     std::vector<uint32_t> channels;
-    for (uint32_t channel = 0; vesk_hal_dma_allocate_gpdma_channel(&channel);)
+    for (uint32_t channel = 0; vesk_hal_dma_allocate_gpdma_channel(&channel);) {
         channels.push_back(channel);
+    }
     // Audio took channel 11 at start.
     EXPECT_EQ(channels, (std::vector<uint32_t>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
     EXPECT_EQ(vesk_hal_dma_get_gpdma_interrupt_id(3), VeskHalInterruptIdGPDMA1Channel3);

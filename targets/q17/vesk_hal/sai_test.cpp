@@ -18,8 +18,9 @@ FIRMWARE_TEST(Sai, TheAmplifierGetsFourPulsesAndASilentStream) {
 
     const auto edges = control.take();
     ASSERT_EQ(edges.size(), 7U);
-    for (size_t i = 1; i < edges.size(); ++i)
+    for (size_t i = 1; i < edges.size(); ++i) {
         EXPECT_NEAR(edges[i].at - edges[i - 1].at, 5500_ns, 500_ns);
+    }
     EXPECT_EQ(bit_clock.take().size(), 2U * 8 * 16);
     EXPECT_EQ(frame_sync.take().size(), 8U);
 

@@ -37,8 +37,9 @@ struct Link {
     static void note_event(VeskHalSerialHandle* port, VeskHalSerialRxEvent event, void* context) {
         Link& link = *static_cast<Link*>(context);
         link.events.push_back(event);
-        if (vesk_hal_serial_rx_available(port))
+        if (vesk_hal_serial_rx_available(port)) {
             link.received += static_cast<char>(vesk_hal_serial_rx(port));
+        }
     }
 
     size_t send(std::string_view text, uint32_t timeout) const {

@@ -107,9 +107,7 @@ KelmoSceneTimer::KelmoSceneTimer(KelmoApp& app) : KelmoScene{app} {
     timer_sub_ = vesk::subscribe<KelmoTimerEvent>(
         kelmo_timer_get_pubsub(timer_),
         deferred([this](const KelmoTimerEvent& event) { on_timer_event(event); }));
-    if (!app.show_timer_requested) {
-        kelmo_timer_start(timer_, app.global_preset.timer_profile_id);
-    }
+    if (!app.show_timer_requested) kelmo_timer_start(timer_, app.global_preset.timer_profile_id);
     kelmo_start_transition(app);
 }
 
@@ -146,9 +144,7 @@ void KelmoSceneTimer::skip() {
 }
 
 void KelmoSceneTimer::add_time(int32_t minutes) {
-    if (has_label_tweaks()) {
-        show_label_for_a_while();
-    }
+    if (has_label_tweaks()) show_label_for_a_while();
     kelmo_timer_add_time(timer_, minutes);
 }
 
@@ -173,9 +169,7 @@ void KelmoSceneTimer::update_time(KelmoTimerEventTick tick) {
         timer_label_set_time(label_, remaining);
         mirror_card_set_footer_primary_text(app.timer_card.get(), format_time(remaining));
     }
-    if (remaining == kLastSeconds && has_label_tweaks()) {
-        show_label_for_a_while();
-    }
+    if (remaining == kLastSeconds && has_label_tweaks()) show_label_for_a_while();
     if (remaining == 0) {
         kelmo_play_sound(app, "/ext/apps_assets/kelmo/sounds/countdown_finish.snd");
     } else if (remaining <= kLastSeconds) {
@@ -192,12 +186,8 @@ void KelmoSceneTimer::update_mode(KelmoTimerMode mode) {
 }
 
 TimerIndicatorPreset KelmoSceneTimer::indicator_preset() const {
-    if (state_ == KelmoTimerStateRest) {
-        return kRestIndicator;
-    }
-    if (theme_.is_default() && mode_ != KelmoTimerModeInfinite) {
-        return kWorkIndicator;
-    }
+    if (state_ == KelmoTimerStateRest) return kRestIndicator;
+    if (theme_.is_default() && mode_ != KelmoTimerModeInfinite) return kWorkIndicator;
     if (theme_.bg_type == KelmoThemeFileTypeAnim) {
         return {.background_config = {theme_.bg_path.c_str()}};
     }

@@ -15,12 +15,8 @@ constexpr gfx::Class overview_label_lvgl_class = full_size_class("widget-overvie
 constexpr gfx::Rgb kUnlitColor = gfx::rgb(0x3F444D);
 
 std::string format_minutes(uint32_t minutes) {
-    if (minutes < 60) {
-        return vesk::format("%" PRIu32 "m", minutes);
-    }
-    if (minutes % 60 == 0) {
-        return vesk::format("%" PRIu32 "h", minutes / 60);
-    }
+    if (minutes < 60) return vesk::format("%" PRIu32 "m", minutes);
+    if (minutes % 60 == 0) return vesk::format("%" PRIu32 "h", minutes / 60);
     return vesk::format("%" PRIu32 ":%02" PRIu32, minutes / 60, minutes % 60);
 }
 

@@ -51,16 +51,12 @@ void paint(gfx::Object* bar, uint32_t index, uint32_t interval_idx, bool wait_ne
     const Gradient color = element_color[index % 2];
     if (index > interval_idx) {
         bar->set_background(kFutureColor);
-        if (wait_next && index == interval_idx + 1) {
-            blink(bar, element_color_hl[index % 2]);
-        }
+        if (wait_next && index == interval_idx + 1) blink(bar, element_color_hl[index % 2]);
     } else if (wait_next) {
         set_gradient(bar, {gfx::darken(color.from, 127), gfx::darken(color.to, 127)});
     } else {
         set_gradient(bar, color);
-        if (index == interval_idx) {
-            uncover(bar);
-        }
+        if (index == interval_idx) uncover(bar);
     }
 }
 
@@ -69,9 +65,7 @@ void paint(gfx::Object* bar, uint32_t index, uint32_t interval_idx, bool wait_ne
 ProgressView::ProgressView(gfx::Object* parent) : Widget{parent, progress_view_lvgl_class} {
     set_flex_flow(gfx::FlexFlow::Row).set(prop::pad_column, 1);
     on(gfx::EventCode::ScrollBegin, [](gfx::Event& event) {
-        if (event.animation) {
-            event.animation->delay = 600;
-        }
+        if (event.animation) event.animation->delay = 600;
     });
 }
 

@@ -45,15 +45,11 @@ void PromptOverlay::start_wave() {
 }
 
 void PromptOverlay::on_frame() {
-    if (!is_pressed_) {
-        move_target(invitation_wave_offset(frame_idx_++));
-    }
+    if (!is_pressed_) move_target(invitation_wave_offset(frame_idx_++));
 }
 
 void PromptOverlay::move_target(gfx::Coord y) {
-    if (target) {
-        target->set(gfx::prop::translate_y, y);
-    }
+    if (target) target->set(gfx::prop::translate_y, y);
 }
 
 bool PromptOverlay::handle_input(const InputEvent* event) {

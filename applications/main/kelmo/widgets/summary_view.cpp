@@ -26,9 +26,7 @@ void light_element(SummaryView* view, size_t index) {
     gfx::Object* bar = view->children()[index];
     gfx::Object* flash = bar->children().front();
     const auto completed = [view, bar] {
-        if (bar == view->children().back() && view->completed_callback) {
-            view->completed_callback();
-        }
+        if (bar == view->children().back() && view->completed_callback) view->completed_callback();
     };
     bar->animate("fade", {.to = gfx::opaque,
                           .duration = kFadeMs,

@@ -29,9 +29,7 @@ ThemePicker::ThemePicker(gfx::Object* parent) : Widget{parent, theme_picker_lvgl
 }
 
 bool ThemePicker::handle_input(const InputEvent* event) {
-    if (event->type != InputTypeShort) {
-        return false;
-    }
+    if (event->type != InputTypeShort) return false;
     const size_t count = model.size();
     switch (event->key) {
     case InputKeyUp: theme_picker_set_current_item(this, (current_idx + 1) % count); return true;
@@ -41,9 +39,7 @@ bool ThemePicker::handle_input(const InputEvent* event) {
     case InputKeyOk:
     case InputKeyBack:
     case InputKeyStart:
-        if (callback) {
-            callback(model[current_idx]);
-        }
+        if (callback) callback(model[current_idx]);
         return true;
     default: return false;
     }
@@ -67,9 +63,7 @@ void theme_picker_set_current_item(ThemePicker* picker, size_t index) {
     widget_set_visible(picker->image, !is_anim);
     widget_set_visible(picker->anim_player, is_anim);
     anim_player_set_source(picker->anim_player, is_anim ? theme.bg_path.c_str() : nullptr);
-    if (!is_anim) {
-        image_set_source(picker->image, theme.bg_path.c_str());
-    }
+    if (!is_anim) image_set_source(picker->image, theme.bg_path.c_str());
 }
 
 void theme_picker_set_callback(ThemePicker* picker, ThemePickerCallback callback) {

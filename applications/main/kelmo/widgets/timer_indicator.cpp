@@ -51,18 +51,14 @@ void timer_indicator_set_preset(TimerIndicator* indicator, const TimerIndicatorP
         free_parts(indicator);
         AnimPlayer* player = anim_player_alloc(indicator);
         anim_player_set_source(player, transition->anim_path);
-        if (anim_player_play_once(player, [indicator] { apply_preset(indicator); })) {
-            return;
-        }
+        if (anim_player_play_once(player, [indicator] { apply_preset(indicator); })) return;
     }
     apply_preset(indicator);
 }
 
 void timer_indicator_set_progress(TimerIndicator* indicator, float progress) {
     indicator->progress = progress;
-    if (!indicator->progress_anim) {
-        return;
-    }
+    if (!indicator->progress_anim) return;
     const TimerIndicatorProgressConfig& config = indicator->current_preset.progress_config;
     const float offset =
         static_cast<float>(config.start_offset_px) +

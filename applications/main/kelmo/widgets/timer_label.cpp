@@ -32,9 +32,7 @@ void animate_color(TimerLabel* label, gfx::Rgb from, gfx::Rgb to, uint32_t durat
 }
 
 void set_hidden(TimerLabel* label, bool is_hidden, bool enable_animation) {
-    if (std::exchange(label->is_hidden, is_hidden) == is_hidden) {
-        return;
-    }
+    if (std::exchange(label->is_hidden, is_hidden) == is_hidden) return;
     gfx::Object* shade = label->bg_gradient;
     gfx::Object* text = label->main_layout;
     const gfx::Coord x = is_hidden ? kWidth : 0;

@@ -18,19 +18,13 @@ bool anim_menu_input_callback(Widget* widget, const InputEvent* event) {
     auto* menu = static_cast<AnimMenu*>(widget);
     switch (list_key(*event)) {
     case ListKey::Next:
-        if (menu->current_idx + 1 < menu->option_count) {
-            move_to(menu, menu->current_idx + 1);
-        }
+        if (menu->current_idx + 1 < menu->option_count) move_to(menu, menu->current_idx + 1);
         return true;
     case ListKey::Previous:
-        if (menu->current_idx > 0) {
-            move_to(menu, menu->current_idx - 1);
-        }
+        if (menu->current_idx > 0) move_to(menu, menu->current_idx - 1);
         return true;
     case ListKey::Select:
-        if (menu->callback) {
-            menu->callback(static_cast<uint32_t>(menu->current_idx));
-        }
+        if (menu->callback) menu->callback(static_cast<uint32_t>(menu->current_idx));
         return true;
     default: return false;
     }
@@ -52,9 +46,7 @@ AnimMenu* anim_menu_alloc(Widget* parent) {
 
 bool anim_menu_set_source(AnimMenu* menu, const char* path, size_t option_count) {
     vesk_check(path && option_count > 0);
-    if (!anim_player_set_source(menu, path)) {
-        return false;
-    }
+    if (!anim_player_set_source(menu, path)) return false;
     menu->option_count = option_count;
     menu->current_idx = 0;
     anim_player_set_section(menu, AnimFilePlayFlagLoop, "item-0");

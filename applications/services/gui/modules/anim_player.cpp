@@ -21,13 +21,9 @@ void anim_player_resize_canvas(AnimPlayer* player, size_t width, size_t height) 
 void anim_player_timer_cb(AnimPlayer* player) {
     const AnimFileFrameInfo frame = anim_file_frame(player->file.get());
     player->canvas->invalidate();
-    if (frame.flags & AnimFileFrameFlagFinished) {
-        player->timer.pause();
-    }
+    if (frame.flags & AnimFileFrameFlagFinished) player->timer.pause();
     // A copy, because the callback may replace itself or free the player.
-    if (const AnimPlayerFrameCallback callback = player->frame_cb) {
-        callback(frame);
-    }
+    if (const AnimPlayerFrameCallback callback = player->frame_cb) callback(frame);
 }
 
 bool has_file(const AnimPlayer* player) {
@@ -68,9 +64,7 @@ bool anim_player_set_source_ex(AnimPlayer* player, const char* path, AnimPlayerO
         return true;
     }
     unload(player);
-    if (!path) {
-        return false;
-    }
+    if (!path) return false;
 
     const vesk::Record<Storage> storage{"storage"};
     player->file = anim_file_alloc(storage.get(), path, static_cast<AnimFileOption>(option));
@@ -93,26 +87,20 @@ bool anim_player_set_section(AnimPlayer* player, AnimFilePlayFlag flags, const c
 }
 
 bool anim_player_start(AnimPlayer* player) {
-    if (!has_file(player)) {
-        return false;
-    }
+    if (!has_file(player)) return false;
     player->timer.resume();
     player->timer.make_due();
     return true;
 }
 
 bool anim_player_pause(AnimPlayer* player) {
-    if (!has_file(player)) {
-        return false;
-    }
+    if (!has_file(player)) return false;
     player->timer.pause();
     return true;
 }
 
 bool anim_player_set_offset(AnimPlayer* player, float x, float y) {
-    if (!has_file(player)) {
-        return false;
-    }
+    if (!has_file(player)) return false;
     anim_file_set_offset(player->file.get(), x, y);
     player->canvas->invalidate();
     return true;

@@ -9,21 +9,17 @@ using gfx::FlexAlign;
 
 namespace {
 
-constexpr const char* TAG = "AnimTitleCard";
+constexpr char TAG[] = "AnimTitleCard";
 
 constexpr gfx::Class anim_title_card_lvgl_class = full_size_class("widget-anim-title-card");
 constexpr gfx::Class anim_title_card_label_lvgl_class = text_class("anim-title-card-label");
 
 void anim_title_card_frame(AnimTitleCard* card, AnimFileFrameInfo frame) {
-    if (frame.flags & AnimFileFrameFlagError) {
-        return;
-    }
+    if (frame.flags & AnimFileFrameFlagError) return;
     const gfx::Coord offset = invitation_wave_offset(frame.index);
     card->title_label->set(prop::translate_y, offset);
     card->icon_anim->set(prop::translate_y, offset);
-    if (frame.flags & AnimFileFrameFlagFinished) {
-        card->background_anim->set_visible(false);
-    }
+    if (frame.flags & AnimFileFrameFlagFinished) card->background_anim->set_visible(false);
 }
 
 } // namespace

@@ -38,9 +38,7 @@ void canvas_draw_begin(Canvas* canvas) {
 
 void canvas_draw_end(Canvas* canvas) {
     vesk_check(canvas && canvas->draw_nested > 0);
-    if (--canvas->draw_nested > 0) {
-        return;
-    }
+    if (--canvas->draw_nested > 0) return;
     const gfx::Painter painter{surface_of(canvas)};
     for (const Canvas::Rectangle& rectangle : std::exchange(canvas->layer, {})) {
         painter.draw_rect(rectangle.area, rectangle.look);

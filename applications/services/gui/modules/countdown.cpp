@@ -34,9 +34,7 @@ void countdown_update(Countdown* countdown, int64_t time) {
     const uint64_t seconds = counts_down ? seconds_between(time, countdown->timestamp)
                                          : seconds_between(countdown->timestamp, time);
     label_set_text(countdown, format_duration(seconds, countdown->hours));
-    if (counts_down && seconds == 0 && countdown->callback) {
-        countdown->callback();
-    }
+    if (counts_down && seconds == 0 && countdown->callback) countdown->callback();
 }
 
 void poll_clock(Countdown* countdown) {

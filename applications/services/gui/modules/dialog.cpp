@@ -43,9 +43,7 @@ namespace {
 bool dialog_input_callback(Widget* widget, const InputEvent* event) {
     auto* dialog = static_cast<Dialog*>(widget);
     return navigate_group<DialogOption>(dialog->options_group, *event, [&](DialogOption* option) {
-        if (dialog->callback) {
-            dialog->callback(option->index);
-        }
+        if (dialog->callback) dialog->callback(option->index);
     });
 }
 
@@ -81,9 +79,7 @@ Dialog::Dialog(gfx::Object* parent)
     lv_label_ext_set_max_lines(text_sub, 1);
 
     options_cont->set_flex_flow(gfx::FlexFlow::Column);
-    for (DialogOption* option : options) {
-        options_group.add(option);
-    }
+    for (DialogOption* option : options) options_group.add(option);
 
     // The display's theme has chosen the direction.
     (gfx::is_column(get(prop::flex_flow)) ? put_options_below_text : put_options_beside_text)(this);

@@ -54,9 +54,7 @@ void flex_layout_set_align(FlexLayout* layout, FlexLayoutAlign main, FlexLayoutA
 
 void flex_layout_set_child_widget_grow(FlexLayout* layout, Widget* child, uint8_t grow) {
     vesk_check(layout && child);
-    if (child->parent() == layout) {
-        child->set(prop::flex_grow, grow);
-    }
+    if (child->parent() == layout) child->set(prop::flex_grow, grow);
 }
 
 FlexBox::FlexBox(gfx::Object* parent) : Widget{parent, flex_box_lvgl_class} {

@@ -25,9 +25,7 @@ Image* image_alloc(Widget* parent) {
 bool image_set_source(Image* image, ImageSource source) {
     clear_source(image);
     const bool is_shown = source.show_in(*image->image);
-    if (!is_shown) {
-        image->image->set_source(I_load_error_9x9.bitmap());
-    }
+    if (!is_shown) image->image->set_source(I_load_error_9x9.bitmap());
     return is_shown;
 }
 

@@ -8,9 +8,7 @@ namespace {
 
 bool menu_input_callback(Widget* widget, const InputEvent* event) {
     return navigate_group<MenuItem>(static_cast<Menu*>(widget)->group, *event, [](MenuItem* item) {
-        if (item->callback) {
-            item->callback(item->index);
-        }
+        if (item->callback) item->callback(item->index);
     });
 }
 
@@ -26,9 +24,7 @@ constexpr gfx::Class menu_arrow_lvgl_class = text_class("menu-arrow");
 
 void show_focus(MenuItem* item, bool focused) {
     gfx::Object* const parts[] = {item->icon, item->icon_animated, item->sub_label, item->arrow};
-    for (gfx::Object* part : parts) {
-        part->set_state(gfx::State::Focused, focused);
-    }
+    for (gfx::Object* part : parts) part->set_state(gfx::State::Focused, focused);
     (focused ? anim_player_start : anim_player_pause)(item->icon_animated);
 }
 

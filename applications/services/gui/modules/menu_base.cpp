@@ -16,9 +16,7 @@ bool menu_base_draw_scrollbar_thumb(Widget* widget, const gfx::Painter& painter,
                                     const gfx::Area& track) {
     const auto* menu = static_cast<MenuBase*>(widget);
     const auto rows = static_cast<Coord>(menu->children().size());
-    if (!menu->has_flag(gfx::Flag::SnapCenter) || rows == 0) {
-        return false;
-    }
+    if (!menu->has_flag(gfx::Flag::SnapCenter) || rows == 0) return false;
     const Coord length =
         std::max(track.height() / rows, menu->get(gfx::prop::length, gfx::Part::Scrollbar));
     const auto focused = static_cast<Coord>(menu->group.focused_index());
@@ -49,9 +47,7 @@ void MenuBase::add_row(gfx::Object* row) {
 }
 
 void MenuBase::on_event(gfx::Event& event) {
-    if (event.code == gfx::EventCode::ScrollBegin && event.animation) {
-        event.animation->duration = 0;
-    }
+    if (event.code == gfx::EventCode::ScrollBegin && event.animation) event.animation->duration = 0;
     Widget::on_event(event);
 }
 

@@ -20,9 +20,7 @@ void tighten_long_trail(NavBar* bar) {
     gfx::Label* trail = bar->breadcrumbs_label;
     trail->set(prop::text_letter_space, 1);
     bar->update_layout();
-    if (trail->area().x2 - kTrailingBlank > bar->area().x2) {
-        trail->set(prop::text_letter_space, 0);
-    }
+    if (trail->area().x2 - kTrailingBlank > bar->area().x2) trail->set(prop::text_letter_space, 0);
 }
 
 void nav_bar_update_breadcrumbs(NavBar* bar) {

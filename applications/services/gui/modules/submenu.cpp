@@ -38,9 +38,7 @@ struct SubmenuItem : gfx::Object {
 bool submenu_input_callback(Widget* widget, const InputEvent* event) {
     gfx::Group& group = static_cast<Submenu*>(widget)->group;
     return navigate_group<SubmenuItem>(group, *event, [](SubmenuItem* item) {
-        if (item->callback) {
-            item->callback(item->index);
-        }
+        if (item->callback) item->callback(item->index);
     });
 }
 

@@ -15,17 +15,13 @@ constexpr int32_t kPressDepth = 3;
 
 void set_depth(TransitionOverlay* overlay, int32_t y) {
     widget_set_pos_y(overlay->snap, y);
-    if (overlay->press_widget) {
-        widget_set_pos_y(overlay->press_widget, y);
-    }
+    if (overlay->press_widget) widget_set_pos_y(overlay->press_widget, y);
 }
 
 /// The frozen picture goes when the cover is complete, so that the live one is uncovered.
 void set_cover(TransitionOverlay* overlay, int32_t cover) {
     overlay->color->set(prop::bg_opacity, static_cast<gfx::Opacity>(cover));
-    if (cover == gfx::opaque) {
-        overlay->snap->set_visible(false);
-    }
+    if (cover == gfx::opaque) overlay->snap->set_visible(false);
 }
 
 void start_cover(TransitionOverlay* overlay) {
@@ -33,9 +29,7 @@ void start_cover(TransitionOverlay* overlay) {
     const bool is_mask = preset.type == TransitionOverlayTypeMask;
     gfx::Object* cover = is_mask ? overlay->mask : overlay->color;
     cover->set(prop::blend_mode, blend_modes[preset.blend_mode]).set_visible(true);
-    if (is_mask) {
-        anim_player_start(overlay->mask);
-    }
+    if (is_mask) anim_player_start(overlay->mask);
     overlay->animate("cover", {
                                   .to = gfx::opaque,
                                   .duration = preset.timings.in_ms,
@@ -102,11 +96,7 @@ void transition_overlay_show(TransitionOverlay* overlay) {
 
 void transition_overlay_start(TransitionOverlay* overlay) {
     vesk_check(overlay);
-    if (!overlay->visible()) {
-        return;
-    }
+    if (!overlay->visible()) return;
     start_cover(overlay);
-    if (overlay->preset.effect == TransitionOverlayEffectPress) {
-        start_press(overlay);
-    }
+    if (overlay->preset.effect == TransitionOverlayEffectPress) start_press(overlay);
 }

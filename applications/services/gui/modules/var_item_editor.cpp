@@ -13,12 +13,8 @@ constexpr gfx::Class var_item_editor_lvgl_class{.name = "var-item-editor",
 constexpr gfx::Class var_item_arrow_lvgl_class = text_class("var-item-arrow");
 
 void check_range(const VarItemRange& range) {
-    if (range.min > range.max) {
-        vesk_crash("Range error: min > max");
-    }
-    if (range.step == 0) {
-        vesk_crash("Step error: step must be non-zero");
-    }
+    if (range.min > range.max) vesk_crash("Range error: min > max");
+    if (range.step == 0) vesk_crash("Step error: step must be non-zero");
     if ((int64_t{range.max} - range.min) % range.step != 0) {
         vesk_crash("Step error: range must be evenly divisible");
     }
@@ -27,9 +23,7 @@ void check_range(const VarItemRange& range) {
 std::string format_minutes(int32_t total) {
     const int32_t hours = total / 60;
     const int32_t minutes = total % 60;
-    if (hours == 0) {
-        return vesk::format("%" PRId32 " m", minutes);
-    }
+    if (hours == 0) return vesk::format("%" PRId32 " m", minutes);
     return minutes == 0 ? vesk::format("%" PRId32 " h", hours)
                         : vesk::format("%" PRId32 ":%02" PRId32, hours, minutes);
 }
@@ -65,9 +59,7 @@ VarItemEditor::VarItemEditor(gfx::Object* parent, VarItemRange values)
 bool VarItemEditor::set_value(int64_t wanted) {
     const int64_t clamped = std::clamp<int64_t>(wanted, range.min, range.max);
     const auto snapped = static_cast<int32_t>(clamped - (clamped - range.min) % range.step);
-    if (snapped == value) {
-        return false;
-    }
+    if (snapped == value) return false;
     value = snapped;
     var_item_editor_update();
     return true;

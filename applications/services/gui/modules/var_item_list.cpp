@@ -57,15 +57,11 @@ struct Row : VarItem {
     }
 
     void notify() const {
-        if (callback) {
-            callback(editor->value);
-        }
+        if (callback) callback(editor->value);
     }
 
     void step(int direction) {
-        if (editor->set_value(editor->value + int64_t{direction} * editor->range.step)) {
-            notify();
-        }
+        if (editor->set_value(editor->value + int64_t{direction} * editor->range.step)) notify();
     }
 
     /// Fades the label out before the value.
@@ -135,9 +131,7 @@ bool handle_editing_key(VarItemList* list, ListKey key) {
 
 bool var_item_list_input_callback(Widget* widget, const InputEvent* event) {
     auto* list = static_cast<VarItemList*>(widget);
-    if (list->edited) {
-        return handle_editing_key(list, list_key(*event));
-    }
+    if (list->edited) return handle_editing_key(list, list_key(*event));
     return navigate_group<VarItem>(
         list->group, *event, [list](VarItem* item) { var_item_list_enter_edit_mode(list, item); });
 }
@@ -227,13 +221,9 @@ void var_item_list_enter_edit_mode(VarItemList* list, VarItem* item) {
 
 bool var_item_list_exit_edit_mode(VarItemList* list, bool notify) {
     vesk_check(list);
-    if (!list->edited) {
-        return false;
-    }
+    if (!list->edited) return false;
     Row* row = row_of(std::exchange(list->edited, nullptr));
     row->set_edited(false);
-    if (notify) {
-        row->notify();
-    }
+    if (notify) row->notify();
     return true;
 }

@@ -118,8 +118,9 @@ void storage_cli_stat(const StorageCliCall& call) {
     if (is_volume(call.path)) return print_space(call.storage, call.path.c_str());
 
     FileInfo info;
-    if (storage_cli_print_error(storage_common_stat(call.storage, call.path.c_str(), &info)))
+    if (storage_cli_print_error(storage_common_stat(call.storage, call.path.c_str(), &info))) {
         return;
+    }
     if (file_info_is_dir(&info)) {
         puts("Directory\r");
     } else {
@@ -203,8 +204,9 @@ void storage_cli_mkfs(const StorageCliCall& call) {
            call.path.c_str());
     if (!is_confirmed(call.pipe)) return;
     puts("Creating filesystem, please wait...\r");
-    if (storage_cli_print_error(storage_sd_make_filesystem(call.storage, call.path.c_str())))
+    if (storage_cli_print_error(storage_sd_make_filesystem(call.storage, call.path.c_str()))) {
         return;
+    }
     puts("Filesystem was successfully created.\r");
     vesk_hal_nvm_reset();
     puts("Rebooting...\r");
