@@ -12,9 +12,7 @@ namespace gfx {
 const Port& port();
 
 inline void require(bool condition) {
-    if (!condition) {
-        port().fail();
-    }
+    if (!condition) port().fail();
 }
 
 /// Logs `message` followed by `path`.

@@ -55,9 +55,7 @@ struct Area {
     }
     /// The smallest area that holds both.
     constexpr Area joined(const Area& other) const {
-        if (empty() || other.empty()) {
-            return empty() ? other : *this;
-        }
+        if (empty() || other.empty()) return empty() ? other : *this;
         return {std::min(x1, other.x1), std::min(y1, other.y1), std::max(x2, other.x2),
                 std::max(y2, other.y2)};
     }

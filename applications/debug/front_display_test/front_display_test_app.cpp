@@ -19,15 +19,11 @@ void chess(Pen& pen) {
 }
 
 void horizontal_lines(Pen& pen) {
-    for (int32_t y = 0; y < kHeight; y += 2) {
-        canvas_draw_line(pen.canvas, 0, y, kWidth - 1, y);
-    }
+    for (int32_t y = 0; y < kHeight; y += 2) canvas_draw_line(pen.canvas, 0, y, kWidth - 1, y);
 }
 
 void vertical_lines(Pen& pen) {
-    for (int32_t x = 0; x < kWidth; x += 2) {
-        canvas_draw_line(pen.canvas, x, 0, x, kHeight - 1);
-    }
+    for (int32_t x = 0; x < kWidth; x += 2) canvas_draw_line(pen.canvas, x, 0, x, kHeight - 1);
 }
 
 void full_fill(Pen& pen) {
@@ -37,9 +33,7 @@ void full_fill(Pen& pen) {
 constexpr int32_t kBarPitch = kWidth / 3;
 
 void bars(Pen& pen, int32_t width) {
-    for (int32_t x = 0; x < kWidth; x += kBarPitch) {
-        fill_rect(pen.canvas, x, 0, width, kHeight);
-    }
+    for (int32_t x = 0; x < kWidth; x += kBarPitch) fill_rect(pen.canvas, x, 0, width, kHeight);
 }
 
 void still_bars(Pen& pen) {
@@ -82,9 +76,7 @@ template <int32_t OneIn>
 void noise(Pen& pen) {
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
-            if (random_below(OneIn) == 0) {
-                canvas_draw_pixel(pen.canvas, x, y, pen.color);
-            }
+            if (random_below(OneIn) == 0) canvas_draw_pixel(pen.canvas, x, y, pen.color);
         }
     }
 }
@@ -134,9 +126,7 @@ public:
                        std::size(front_display_test_color)} {
         on_input([toggle = deferred([this] { set_power(!power_on_); })](const InputEvent& event) {
             const bool is_long_start = event.type == InputTypeLong && event.key == InputKeyStart;
-            if (is_long_start) {
-                toggle();
-            }
+            if (is_long_start) toggle();
             return is_long_start;
         });
 
@@ -150,9 +140,7 @@ public:
     }
 
     ~FrontDisplayTestApp() override {
-        if (!power_on_) {
-            set_power(true);
-        }
+        if (!power_on_) set_power(true);
     }
 
 private:

@@ -22,9 +22,7 @@ private:
     void build() {
         const GuiLock lock;
         FlexLayout* column = flex_layout_alloc(back_window(), FlexLayoutTypeColumn);
-        for (Label*& label : labels_) {
-            label = label_alloc(column);
-        }
+        for (Label*& label : labels_) label = label_alloc(column);
         flex_layout_set_child_widget_grow(column, labels_[RowLuxInstant], 2);
     }
 

@@ -104,9 +104,7 @@ void test_size(Storage* storage, size_t size) {
     time_transfers(storage, kWrite, buffer);
 
     buffer.assign(size, 0);
-    if (time_transfers(storage, kRead, buffer)) {
-        check_pattern(buffer);
-    }
+    if (time_transfers(storage, kRead, buffer)) check_pattern(buffer);
 }
 
 } // namespace
@@ -119,7 +117,5 @@ void storage_benchmark(PipeSide*, std::string*, void*) {
     }
     printf("SD card is alive\r\n");
     count_entries(storage.get());
-    for (const size_t blocks : kBlockCounts) {
-        test_size(storage.get(), blocks * kBlockSize);
-    }
+    for (const size_t blocks : kBlockCounts) test_size(storage.get(), blocks * kBlockSize);
 }

@@ -116,9 +116,7 @@ public:
     using KelmoScene::KelmoScene;
 
     void on_event(uint32_t code) override {
-        if (code == KelmoCustomEventReturnToStart) {
-            leave();
-        }
+        if (code == KelmoCustomEventReturnToStart) leave();
     }
 
     bool on_back() override {

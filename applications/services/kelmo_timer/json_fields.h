@@ -25,13 +25,9 @@ bool read_field(T& field, JsonView json) {
 /// A text that is too long is cut between two UTF-8 characters.
 inline bool read_text(std::span<char> field, JsonView json) {
     const std::optional<std::string_view> text = json.as_string();
-    if (!text) {
-        return false;
-    }
+    if (!text) return false;
     size_t length = std::min(text->size(), field.size() - 1);
-    while (length > 0 && length < text->size() && ((*text)[length] & 0xC0) == 0x80) {
-        --length;
-    }
+    while (length > 0 && length < text->size() && ((*text)[length] & 0xC0) == 0x80) --length;
     field[text->copy(field.data(), length)] = '\0';
     return true;
 }

@@ -80,9 +80,7 @@ struct AboutSceneCompliance : AppScene<About> {
         add_text(about_compliance_text());
         gfx::Object* marks = add_row(page, 0);
         marks->set(prop::width, full).set(prop::pad_right, 3); // clear of the scrollbar
-        for (const char* mark : kRegulatoryMarks) {
-            add_image(marks, mark)->set(prop::flex_grow, 1);
-        }
+        for (const char* mark : kRegulatoryMarks) add_image(marks, mark)->set(prop::flex_grow, 1);
         add_text(vesk::format("#888888 For all compliance#\n#888888 certificates visit:#\n%s\n",
                               product::compliance_page));
     }

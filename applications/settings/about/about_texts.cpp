@@ -15,9 +15,7 @@ std::string escaped_device_name() {
     std::string name;
     device_name_get(vesk::Record<DeviceName>{"device_name"}.get(), &name);
     std::string escaped;
-    for (const char character : name) {
-        escaped.append(character == '#' ? 2 : 1, character);
-    }
+    for (const char character : name) escaped.append(character == '#' ? 2 : 1, character);
     return escaped;
 }
 

@@ -71,9 +71,7 @@ private:
         [this](const MqttEvent& event) { account_settings_account_event_callback(event); });
     vesk::Subscription wifi_state_sub_ =
         vesk::observe<WifiInfo>(wifi_get_state(wifi_.get()), [this](const WifiInfo& info) {
-            if (info.state == WifiStateDisconnected) {
-                send_custom_event(AppEventWifiDisconnected);
-            }
+            if (info.state == WifiStateDisconnected) send_custom_event(AppEventWifiDisconnected);
         });
 };
 
@@ -164,9 +162,7 @@ struct LinkedScene : Base {
     using Base::Base;
 
     void on_event(uint32_t code) override {
-        if (code == AppEventAccountUnlinked) {
-            this->app.replace_scene(SceneIdConnecting);
-        }
+        if (code == AppEventAccountUnlinked) this->app.replace_scene(SceneIdConnecting);
     }
 };
 

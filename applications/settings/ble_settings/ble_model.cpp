@@ -36,19 +36,13 @@ std::string ble_model_get_name(const BleModel& model) {
 }
 
 void ble_model_start(const BleModel& model) {
-    if (!ble_start(model.ble.get())) {
-        VESK_LOG_W(TAG, "Start failed");
-    }
+    if (!ble_start(model.ble.get())) VESK_LOG_W(TAG, "Start failed");
 }
 
 void ble_model_stop(const BleModel& model) {
-    if (!ble_stop(model.ble.get())) {
-        VESK_LOG_W(TAG, "Stop failed");
-    }
+    if (!ble_stop(model.ble.get())) VESK_LOG_W(TAG, "Stop failed");
 }
 
 void ble_model_forget(const BleModel& model) {
-    if (!ble_forget(model.ble.get())) {
-        VESK_LOG_W(TAG, "Forget failed");
-    }
+    if (!ble_forget(model.ble.get())) VESK_LOG_W(TAG, "Forget failed");
 }

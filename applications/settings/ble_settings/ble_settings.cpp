@@ -51,9 +51,7 @@ public:
     }
 
     ~BleSettingsPairingSceneData() override {
-        if (!ble_model_is_device_paired(app.model)) {
-            ble_model_stop(app.model);
-        }
+        if (!ble_model_is_device_paired(app.model)) ble_model_stop(app.model);
     }
 
     void on_event(uint32_t code) override {

@@ -69,9 +69,7 @@ private:
                 unconfirmed_.pop_front();
             }
         }
-        if (unconfirmed_.empty() && choice != shown_) {
-            show(choice);
-        }
+        if (unconfirmed_.empty() && choice != shown_) show(choice);
     }
 
     void show(Choice choice) {

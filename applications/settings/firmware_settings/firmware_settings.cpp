@@ -38,9 +38,7 @@ public:
             settings_.autoupdate_enabled = is_on != 0;
             save();
         });
-        if (vesk_hal_nvm_is_flag_set(VeskHalNvmFlagDebug)) {
-            add_channel_selector(list);
-        }
+        if (vesk_hal_nvm_is_flag_set(VeskHalNvmFlagDebug)) add_channel_selector(list);
     }
 
 private:

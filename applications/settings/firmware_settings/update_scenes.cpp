@@ -15,17 +15,13 @@ public:
     explicit FirmwareSettingsCheckScene(FirmwareSettings& app) : AppScene{app} {
         show_status(*this, kSpinnerIcon, {"Checking...", "Checking for update..."});
         // An update found earlier is still news; any other old result says nothing about now.
-        if (is_update_available(app.updater.get())) {
-            app.replace_scene(SceneIdDialog);
-        }
+        if (is_update_available(app.updater.get())) app.replace_scene(SceneIdDialog);
         updater_check_for_update(app.updater.get());
     }
 
 private:
     void on_check_state(UpdaterCheckState state) {
-        if (state.event != UpdaterCheckEventStop) {
-            return;
-        }
+        if (state.event != UpdaterCheckEventStop) return;
         app.has_check_failed = state.result == UpdaterCheckResultFailure;
         if (state.result == UpdaterCheckResultAvailable) {
             app.replace_scene(SceneIdDialog);
@@ -85,9 +81,7 @@ private:
 
     /// The app may have opened on this dialog.
     void cancel() {
-        if (!app.return_to_scene(SceneIdMain)) {
-            app.replace_scene(SceneIdMain);
-        }
+        if (!app.return_to_scene(SceneIdMain)) app.replace_scene(SceneIdMain);
     }
 
     UpdateCheckInfo update_info_;

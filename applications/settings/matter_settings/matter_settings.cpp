@@ -58,15 +58,11 @@ public:
 private:
     std::vector<uint32_t> initial_scenes() const {
         const auto known = fabrics();
-        if (!known) {
-            return {SceneIdWrecked};
-        }
+        if (!known) return {SceneIdWrecked};
         const auto scene = scene_of(known->last_status);
         const bool is_news = known->last_status == MatterCommissioningStatusStarted ||
                              status_ack.user_knowledge_timestamp < known->last_status_at;
-        if (scene && is_news) {
-            return {SceneIdMain, *scene};
-        }
+        if (scene && is_news) return {SceneIdMain, *scene};
         return {SceneIdMain};
     }
 

@@ -36,9 +36,7 @@ bool slider_view_input_callback(Widget* widget, const InputEvent* event) {
     }
     auto* view = static_cast<SliderView*>(widget);
     slider_view_set_value(view, view->value + (event->key == InputKeyUp ? 1 : -1) * view->step);
-    if (view->callback) {
-        view->callback(view->value);
-    }
+    if (view->callback) view->callback(view->value);
     return true;
 }
 

@@ -36,15 +36,11 @@ private:
 class ResetScene : public AppScene<SystemSettings> {
 public:
     explicit ResetScene(SystemSettings& app) : AppScene{app} {
-        while (!try_reset()) {
-            vesk_delay_ms(kBusyRetryMs);
-        }
+        while (!try_reset()) vesk_delay_ms(kBusyRetryMs);
     }
 
     bool on_back() override {
-        if (has_failed_) {
-            app.return_to_scene(SceneIdMain);
-        }
+        if (has_failed_) app.return_to_scene(SceneIdMain);
         return true;
     }
 

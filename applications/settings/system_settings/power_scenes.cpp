@@ -33,9 +33,7 @@ public:
 
 private:
     void on_power_event(PowerEvent event) {
-        if (event.type != PowerEventUsbConnectionStateUpdate) {
-            return;
-        }
+        if (event.type != PowerEventUsbConnectionStateUpdate) return;
         if (const uint32_t wanted = shut_down_scene_id(app); wanted != app.current_scene_id()) {
             app.replace_scene(wanted);
         }

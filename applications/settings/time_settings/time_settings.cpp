@@ -56,9 +56,7 @@ public:
         const std::string_view current = app.settings().timezone.name;
         std::vector<SubmenuEntry> entries;
         for (const TzutilTzInfo& zone : tzutil_compile_zone_list(utc_now())) {
-            if (zone.name == current) {
-                focus_ = static_cast<uint32_t>(entries.size());
-            }
+            if (zone.name == current) focus_ = static_cast<uint32_t>(entries.size());
             entries.push_back(
                 {vesk::format("UTC%s, %s", datetime_format_offset(zone.offset).c_str(), zone.name),
                  [this, name = zone.name] { choose(name); }});

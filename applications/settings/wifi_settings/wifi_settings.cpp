@@ -46,9 +46,7 @@ public:
     }
 
     void on_event(uint32_t) override {
-        if (app.is_connected()) {
-            app.replace_scene(SceneIdState);
-        }
+        if (app.is_connected()) app.replace_scene(SceneIdState);
     }
 
 private:

@@ -7,9 +7,7 @@ enum class ListKey : uint8_t { None, Next, Previous, Select, Back };
 
 /// Only short presses count. Up means the next entry, because that is how the encoder turns.
 constexpr ListKey list_key(const InputEvent& event) {
-    if (event.type != InputTypeShort) {
-        return ListKey::None;
-    }
+    if (event.type != InputTypeShort) return ListKey::None;
     switch (event.key) {
     case InputKeyUp: return ListKey::Next;
     case InputKeyDown: return ListKey::Previous;
@@ -28,9 +26,7 @@ bool navigate_group(Group& group, const InputEvent& event, Select select) {
     case ListKey::Next: group.focus_next(); return true;
     case ListKey::Previous: group.focus_previous(); return true;
     case ListKey::Select:
-        if (auto* focused = group.focused()) {
-            select(static_cast<Member*>(focused));
-        }
+        if (auto* focused = group.focused()) select(static_cast<Member*>(focused));
         return true;
     default: return false;
     }

@@ -62,8 +62,9 @@ void http_api_name_callback(HttpConnection& http, const HttpRequest& request) {
     if (!name) return http.reply_bad_request();
     const DeviceNameError error = device_name_set(device_name.get(), name->c_str());
     vesk_check(error < DeviceNameErrorMax);
-    if (error != DeviceNameErrorNone)
+    if (error != DeviceNameErrorNone) {
         return http.reply_error(400, device_name_error_message[error]);
+    }
     http.reply_ok();
 }
 

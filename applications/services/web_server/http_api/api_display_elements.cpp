@@ -152,8 +152,9 @@ std::string api_display_draw_parse_image_path(Fields& fields, const char* stock_
         if (!file) fields.fail_value("stock_path");
     }
     // The canvas would wait for the file with the GUI locked.
-    if (file && http_file_is_busy(*file, FSAM_READ))
+    if (file && http_file_is_busy(*file, FSAM_READ)) {
         fields.fail(": failed to decode image " + *file);
+    }
     return file.value_or("");
 }
 

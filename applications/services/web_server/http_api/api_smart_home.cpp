@@ -26,8 +26,9 @@ void set_switch(HttpConnection& http, Matter* matter, JsonView body) {
 
     if (is_on) {
         const auto state = *is_on ? MatterSwitchStateOn : MatterSwitchStateOff;
-        if (matter_set_switch_state(matter, state) != MatterStatusOk)
+        if (matter_set_switch_state(matter, state) != MatterStatusOk) {
             return reply_unavailable(http);
+        }
     }
     if (startup) {
         const auto mode = http_find_name<MatterSwitchStartupMode>(switch_startup_modes, *startup);
@@ -53,8 +54,9 @@ void get_pairing(HttpConnection& http, Matter* matter) {
 
 void start_pairing(HttpConnection& http, Matter* matter) {
     MatterCommissioningInfo info;
-    if (matter_enable_commissioning(matter, &info) != MatterStatusOk)
+    if (matter_enable_commissioning(matter, &info) != MatterStatusOk) {
         return reply_unavailable(http);
+    }
     const uint64_t until = vesk_hal_rtc_get_timestamp_ms() + info.window_duration_s * 1000ull;
     http.reply_json(Json::object()
                         .set("available_until", std::to_string(until))
