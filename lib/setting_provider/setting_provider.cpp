@@ -51,6 +51,9 @@ bool json_structure_setup(JsonView root) {
 bool storage_parse_json(SettingProvider& provider) {
     const char* const path = provider.file_path.c_str();
     ScopedFile file{provider.storage.get(), path};
+    if (file.error() == FSE_NOT_EXIST && storage_recover_file(provider.storage.get(), path)) {
+        file = ScopedFile{provider.storage.get(), path};
+    }
     if (!file) {
         VESK_LOG_W(TAG, "Failed to open file for read: \"%s\".", path);
         return file.error() == FSE_NOT_EXIST;
@@ -72,17 +75,17 @@ bool storage_parse_json(SettingProvider& provider) {
 
 bool storage_flush_json(SettingProvider& provider) {
     const char* const path = provider.file_path.c_str();
-    const std::string text = provider.json_root.print_formatted();
-    ScopedFile file{provider.storage.get(), path, FSAM_WRITE, FSOM_CREATE_ALWAYS};
-    if (!file) {
+    bool is_created = false;
+    if (storage_write_file(provider.storage.get(), path, provider.json_root.print_formatted(),
+                           &is_created) == FSE_OK) {
+        return true;
+    }
+    if (!is_created) {
         VESK_LOG_E(TAG, "Failed to open file for write: \"%s\".", path);
-        return false;
-    }
-    if (!file.write(text) || !file.close()) {
+    } else {
         VESK_LOG_E(TAG, "Failed to write file: \"%s\".", path);
-        return false;
     }
-    return true;
+    return false;
 }
 
 bool migrate_one_step(SettingProvider& provider, int from) {

@@ -195,9 +195,21 @@ FIRMWARE_TEST(Settings, AStorageFailureIsReportedAndCostsNoIntactFile) {
         EXPECT_EQ(card.text(), document(1, kChosen));
         EXPECT_EQ(card.values_of(lamp).print(), kDefaults);
     }
+    card.put(document(1, kChosen));
     for (const StorageCall call : {StorageCall::Open, StorageCall::Write, StorageCall::Close}) {
         test::with_storage_fault(call, 0, [&] { EXPECT_FALSE(lamp_file().save(lamp)); });
+        EXPECT_EQ(card.text(), document(1, kChosen));
     }
+}
+
+FIRMWARE_TEST(Settings, ASaveThatAPowerCutInterruptedIsFinishedByTheNextLoad) {
+    Card card;
+    // The cut came after the old file was removed: its complete successor waits beside it.
+    storage_write_file(card.storage, "/ext/lamp.json~", document(1, kChosen));
+    storage_simply_remove(card.storage, kPath);
+    Lamp lamp = lamp_file().load();
+    EXPECT_EQ(card.values_of(lamp).print(), Json::parse(kChosen).print());
+    EXPECT_FALSE(storage_common_exists(card.storage, "/ext/lamp.json~"));
 }
 
 SettingsTable<Hours> one_hour(const char* key) {

@@ -89,7 +89,17 @@ public:
 };
 
 /// Replaces the content of a file, which may become empty; FSE_OK once every byte is on the card.
-FS_Error storage_write_file(Storage* storage, const char* path, std::string_view content);
+/// The content goes to a spare file beside it first, which then takes the file's place, so a power
+/// cut leaves the old content or the new one, never a part. A failure leaves the old content, and
+/// `is_created`, when given, tells whether the spare file could be created at all.
+FS_Error storage_write_file(Storage* storage, const char* path, std::string_view content,
+                            bool* is_created = nullptr);
+
+/// Finishes a replacement that a power cut interrupted after the old file was gone: the spare then
+/// holds the whole new content and takes its place. True if it did. Whoever reads a file that
+/// storage_write_file writes calls this when the file is missing.
+bool storage_recover_file(Storage* storage, const char* path);
 
 /// A whole file, text or not; nothing if it cannot be read or has more than `max_size` bytes.
+/// Recovers a missing one first.
 std::optional<std::string> storage_read_file(Storage* storage, const char* path, size_t max_size);

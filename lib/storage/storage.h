@@ -164,8 +164,8 @@ FS_Error storage_common_copy(Storage* storage, const char* old_path, const char*
 /// Moves a file or a tree by copying and removing it; a file replaces an existing one. The source
 /// and the old target survive a copy that fails. A missing source is FSE_INVALID_NAME.
 FS_Error storage_common_rename(Storage* storage, const char* old_path, const char* new_path);
-/// Puts the file `path` in the place of the existing file `target` on the same volume, without
-/// copying. Neither may be open.
+/// Puts the file `path` in the place of the file `target` on the same volume, without copying;
+/// `target` need not exist. Neither may be open.
 FS_Error storage_common_replace(Storage* storage, const char* path, const char* target);
 /// The RTC time of the last change anywhere on the path's volume.
 FS_Error storage_common_timestamp(Storage* storage, const char* path, uint32_t* timestamp);

@@ -71,6 +71,7 @@ JsonConfigStatus json_config_open(JsonConfig* inst, const char* file_path) {
     inst->file_path = file_path;
 
     const vesk::Record<Storage> storage{RECORD_STORAGE};
+    storage_recover_file(storage.get(), file_path);
     ScopedFile file{storage.get(), file_path, FSAM_READ_WRITE, FSOM_OPEN_ALWAYS};
     const uint64_t size = file.size();
     if (file.error() != FSE_OK || size > kMaxFileSize) return JsonConfigStatusError;

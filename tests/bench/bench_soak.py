@@ -159,4 +159,4 @@ def bench_soak_power_cuts(bench):
     bench.row("200 power cuts while settings are written: crashes", crashes(device), at_most=0)
     bench.row("  left a value that was neither old, new nor the default", outcomes["damaged"],
               "cuts", at_most=0)
-    bench.row("  sent a settings file back to its defaults", outcomes["defaults"], "cuts")
+    bench.row("  sent a settings file back to its defaults", outcomes["defaults"], "cuts", at_most=0)

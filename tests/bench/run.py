@@ -42,7 +42,7 @@ class Bench:
             goal += "" if met else "  MISSED"
             self.missed |= not met
         figure = f"{value:.3g}" if abs(value) < 100 else f"{value:.0f}"
-        print(f"{name:<62}{figure:>10} {unit:<8}{goal}".rstrip(), flush=True)
+        print(f"{name:<62}{figure:>10} {unit:<16}{goal}".rstrip(), flush=True)
 
 
 def main(words):

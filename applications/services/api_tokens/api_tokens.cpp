@@ -107,7 +107,10 @@ Json write_entry(const ApiTokensEntry& entry) {
 
 /// One damaged entry discredits the whole file.
 std::vector<ApiTokensEntry> api_tokens_load(Storage* storage) {
-    if (storage_common_stat(storage, kPath, nullptr) == FSE_NOT_EXIST) return {};
+    if (storage_common_stat(storage, kPath, nullptr) == FSE_NOT_EXIST &&
+        !storage_recover_file(storage, kPath)) {
+        return {};
+    }
     const auto text = storage_read_file(storage, kPath, kMaxFileSize);
     if (!text) {
         VESK_LOG_E(TAG, "Failed to load from '%s'", kPath);

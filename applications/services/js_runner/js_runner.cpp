@@ -4,7 +4,7 @@
 #include "lib/js_app/js_app.h"
 
 struct JsRunner {
-    vesk::PubSub<JsRunnerFatal> fatal_events;
+    JsRunnerFatalEvents fatal_events;
     std::atomic<bool> is_running = false; ///< While a context exists.
     vesk::Mutex mutex;
     JsRunnerApp* app = nullptr; ///< Guarded by `mutex`; null while a context starts or ends.
@@ -135,5 +135,10 @@ const char* js_runner_get_error_message(JsRunnerError error) {
 }
 
 VeskPubSub* js_runner_get_fatal_pubsub(JsRunner* instance) {
-    return instance->fatal_events.handle();
+    return instance->fatal_events.pubsub.handle();
+}
+
+std::optional<JsRunnerFatal> js_runner_get_last_fatal(JsRunner* instance) {
+    const int last = instance->fatal_events.last;
+    return last < 0 ? std::nullopt : std::optional{static_cast<JsRunnerFatal>(last)};
 }

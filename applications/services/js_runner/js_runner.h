@@ -98,3 +98,5 @@ const char* js_runner_get_error_message(JsRunnerError error);
 
 /// Publishes a `JsRunnerFatal`, after which the context's thread is parked until the next restart.
 VeskPubSub* js_runner_get_fatal_pubsub(JsRunner* instance);
+/// The `JsRunnerFatal` published in this run, if any, for whoever subscribed too late. Any thread.
+std::optional<JsRunnerFatal> js_runner_get_last_fatal(JsRunner* instance);

@@ -37,8 +37,8 @@ std::optional<js::String> read_source(const std::string& path) {
 
 } // namespace
 
-JsRunnerApp::JsRunnerApp(const vesk::PubSub<JsRunnerFatal>& fatal_events, std::string app_id,
-                         size_t heap_size, JsRunnerConsoleOutCallback console)
+JsRunnerApp::JsRunnerApp(JsRunnerFatalEvents& fatal_events, std::string app_id, size_t heap_size,
+                         JsRunnerConsoleOutCallback console)
     : fatal_events_{fatal_events}, app_id_{std::move(app_id)}, console_{std::move(console)} {
     is_idle_.set(kIdle);
     event_loop_.on_custom_event([this](uint32_t) { after_callback(); });

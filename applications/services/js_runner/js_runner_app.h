@@ -20,10 +20,22 @@ public:
     virtual void abort() {}
 };
 
+/// The service's fatal events. The last is kept for a subscriber that comes after it, since a
+/// script may run out of memory before the supervisor has started.
+struct JsRunnerFatalEvents {
+    vesk::PubSub<JsRunnerFatal> pubsub;
+    std::atomic<int> last = -1; ///< A `JsRunnerFatal`, or -1 while there was none.
+
+    void publish(JsRunnerFatal code) {
+        last = code;
+        pubsub.publish(code);
+    }
+};
+
 class JsRunnerApp final : js::Host, vesk::Pinned {
 public:
-    JsRunnerApp(const vesk::PubSub<JsRunnerFatal>& fatal_events, std::string app_id,
-                size_t heap_size, JsRunnerConsoleOutCallback console);
+    JsRunnerApp(JsRunnerFatalEvents& fatal_events, std::string app_id, size_t heap_size,
+                JsRunnerConsoleOutCallback console);
 
     // Both start a run on the loop's next turn, unless they answer an error.
 
@@ -64,7 +76,7 @@ private:
     void stop_if_done();
     void finish(JsRunnerError error);
 
-    const vesk::PubSub<JsRunnerFatal>& fatal_events_;
+    JsRunnerFatalEvents& fatal_events_;
     const std::string app_id_;
     const JsRunnerConsoleOutCallback console_;
     const vesk::Record<Time> time_{"time"};

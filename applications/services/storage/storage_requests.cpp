@@ -73,7 +73,7 @@ FS_Error storage_common_replace(Storage* storage, const char* path, const char* 
         Location to = storage_get_data(*storage, target_path);
         if (to.volume != from.volume) return FSE_INVALID_NAME;
         if (storage_normal_form(from) == storage_normal_form(to)) return FSE_OK;
-        if (const FS_Error error = remove_entry(to)) return error;
+        if (const FS_Error error = remove_entry(to); error && error != FSE_NOT_EXIST) return error;
         return storage_ext_parse_error(f_rename(from_drive_path.c_str(), to.drive_path));
     });
 }

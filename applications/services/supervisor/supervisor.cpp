@@ -90,6 +90,10 @@ Supervisor::Supervisor() {
         screen_.supervisor_update_warning(SupervisorWarningTypeBatteryNotReady, true);
     }
     if (power_get_battery_state(power_.get()) == PowerBatteryStateCritical) start_countdown();
+    // A second report of the same fatal, had it come after the subscription, changes nothing.
+    if (const auto fatal = js_runner_get_last_fatal(js_runner_.get())) {
+        calls_.post([this, code = *fatal] { supervisor_handle_js_fatal(code); });
+    }
     check_card();
 }
 

@@ -116,6 +116,10 @@ private:
 
     FileState read_file() {
         ScopedFile file{storage_.get(), filename_.c_str()};
+        if (file.error() == FSE_NOT_EXIST &&
+            storage_recover_file(storage_.get(), filename_.c_str())) {
+            file = ScopedFile{storage_.get(), filename_.c_str()};
+        }
         if (!file) {
             VESK_LOG_W(TAG, "Failed to open file: \"%s\".", filename_.c_str());
             return file.error() == FSE_NOT_EXIST ? FileState::Unusable : FileState::Unreadable;
@@ -157,10 +161,12 @@ private:
         if (!storage_simply_mkpath(storage_.get(), kJsAppDataFolder)) {
             return fail("Failed to make path", kJsAppDataFolder);
         }
-        ScopedFile file{storage_.get(), filename_.c_str(), FSAM_WRITE, FSOM_CREATE_ALWAYS};
-        if (!file) return fail("Failed to open file for writing", filename_.c_str());
-        return (file.write(text) && file.close()) ||
-               fail("Failed to write file", filename_.c_str());
+        bool is_created = false;
+        if (storage_write_file(storage_.get(), filename_.c_str(), text, &is_created) == FSE_OK) {
+            return true;
+        }
+        return fail(is_created ? "Failed to write file" : "Failed to open file for writing",
+                    filename_.c_str());
     }
 
     const vesk::Record<Storage> storage_{RECORD_STORAGE};
