@@ -43,6 +43,17 @@ FIRMWARE_TEST(Digests, AgreeWithTheUsualToolsOrReportTheirError) {
         crc32_calc_file(ScopedFile{storage, kPath}.get(), [&](uint8_t now) { percent = now; }),
         ByteReader{byte_view(trailer)}.u32());
     EXPECT_EQ(percent, 99);
+
+    // Beyond 42.9 MB, where a hundred times the count no longer fits 32 bits.
+    {
+        ScopedFile big{storage, "/ext/big", FSAM_WRITE, FSOM_CREATE_ALWAYS};
+        ASSERT_TRUE(storage_file_seek(big.get(), 45'000'000, true) && big.close());
+    }
+    std::vector<int> seen;
+    crc32_calc_file(ScopedFile{storage, "/ext/big"}.get(),
+                    [&](uint8_t now) { seen.push_back(now); });
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 99);
 }
 
 FIRMWARE_TEST(FileStream, SeeksWithinTheFileAndEditsItsMiddle) {

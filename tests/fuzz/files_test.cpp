@@ -2,6 +2,7 @@
 #include "lib/anim_file/anim_file.h"
 #include "lib/gfx/font.h"
 #include "lib/gfx/image_file.h"
+#include "lib/setting_provider/settings_file.h"
 #include "lib/toolbox/tar_archive.h"
 #include "lib/xpm/xpm.h"
 #include "tests/fuzz/fuzz.h"
@@ -47,6 +48,60 @@ size_t entries_in(Storage* storage, const char* path) {
     size_t count = 0;
     while (folder.next()) ++count;
     return count;
+}
+
+enum Shape : uint8_t { ShapeDot, ShapeBar };
+constexpr const char* kShapeNames[] = {"dot", "bar"};
+
+struct Span {
+    int from = 0;
+    int to = 0;
+
+    bool operator==(const Span&) const = default;
+};
+
+struct Look {
+    Shape shape = ShapeDot;
+    int radius = 0;
+    Span bar;
+
+    bool operator==(const Look&) const = default;
+};
+
+struct Lamp {
+    bool on = false;
+    int level = 0;
+    float gain = 0;
+    char name[8] = {};
+    std::string key;
+    Span hours;
+    Look look;
+
+    bool operator==(const Lamp& other) const {
+        return std::tie(on, level, gain, key, hours, look) == std::tie(other.on, other.level,
+                                                                       other.gain, other.key,
+                                                                       other.hours, other.look) &&
+               std::string_view{name} == other.name;
+    }
+};
+
+SettingsFile<Lamp> lamp_file() {
+    using namespace setting;
+    const auto span = {integer("from", &Span::from, 8), integer("to", &Span::to, 17)};
+    return {
+        "/ext/fuzz/lamp.json",
+        2,
+        {
+            boolean("on", &Lamp::on, true),
+            integer("level", &Lamp::level, 5, range(0, 9)),
+            number("gain", &Lamp::gain, 0.5f, range(0.0f, 1.0f)),
+            string("name", &Lamp::name, "a"),
+            secret(string("key", &Lamp::key, "", 16)),
+            group("hours", &Lamp::hours, span,
+                  [](const Span& hours) { return hours.from < hours.to; }),
+            tagged("look", &Lamp::look, enumeration("shape", &Look::shape, ShapeDot, kShapeNames),
+                   {integer("radius", &Look::radius, 2), group(nullptr, &Look::bar, span)}),
+        }};
 }
 
 } // namespace
@@ -131,4 +186,23 @@ FIRMWARE_TEST(Fuzz, xpm) {
                        xpm_decode_pixels(xpm.get(), XpmPixelFormatBGRA8888);
                        xpm_decode_pixels(xpm.get(), XpmPixelFormatLA88);
                    }));
+}
+
+/// Whatever the file held, a load leaves one that the next load takes as it is.
+FIRMWARE_TEST(Fuzz, settings_files) {
+    Storage* const storage = test::start_storage();
+    storage_simply_mkpath(storage, "/ext/fuzz");
+    const auto file = [&] { return storage_read_file(storage, "/ext/fuzz/lamp.json", 1 << 20); };
+    fuzz::exercise(
+        {R"({"version":2,"values":{"on":false,"level":9,"gain":1,"name":"abc","key":"k",)"
+         R"("hours":{"from":1,"to":2},"look":{"shape":"bar","from":3,"to":4}}})",
+         R"({"version":1,"values":{"look":{"shape":"dot","radius":7},"x":[1,{"y":null}]}})"},
+        fuzz::without_leaks([&](ByteView input) {
+            storage_write_file(storage, "/ext/fuzz/lamp.json", text_view(input));
+            Lamp first, second;
+            lamp_file().load(&first);
+            const std::optional<std::string> repaired = file();
+            vesk_check(lamp_file().load(&second) && second == first, "A repair that did not last");
+            vesk_check(file() == repaired, "A good file was written again");
+        }));
 }

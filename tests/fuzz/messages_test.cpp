@@ -1,7 +1,12 @@
 /// What arrives from the network.
 #include "applications/services/kelmo_timer/kelmo_timer_profile.h"
 #include "applications/services/kelmo_timer/kelmo_timer_snapshot.h"
+#include "lib/cli/cli_shell.h"
+#include "lib/datetime/datetime.h"
 #include "lib/dhcp_server/dhcp_responder.h"
+#include "lib/toolbox/args.h"
+#include "lib/toolbox/path.h"
+#include "lib/toolbox/url.h"
 #include "tests/fuzz/fuzz.h"
 
 namespace {
@@ -52,4 +57,74 @@ FIRMWARE_TEST(Fuzz, dhcp) {
     fuzz::exercise(
         {dhcp_request({53, 1, 1, -1}), dhcp_request({53, 1, 3, 50, 4, 10, 0, 4, 21, -1})},
         fuzz::without_leaks([&](ByteView input) { server.answer(input); }));
+}
+
+/// Addresses, times, paths and command arguments, as an app, a peer or the shell gives them.
+FIRMWARE_TEST(Fuzz, texts) {
+    fuzz::exercise(
+        {"http://h:80/a/b?x=1", "2025-12-31T20:30:00-03:30", "/ext/a/../b/./c", "-a x -b \"y z\""},
+        fuzz::without_leaks([](ByteView input) {
+            const std::string_view text = text_view(input);
+            Url url;
+            if (url_parse(&url, text)) {
+                for (int id = 0; id < UrlPartIdMax; ++id) {
+                    vesk_check(url_get_part(&url, static_cast<UrlPartId>(id)).size() <=
+                               text.size());
+                }
+            }
+            DateTime dt;
+            if (datetime_parse_timestamp(text, &dt)) {
+                const DateTime again =
+                    datetime_timestamp_to_datetime(datetime_datetime_to_timestamp(dt));
+                dt.dayofweek = again.dayofweek;
+                vesk_check(again == dt, "A parsed time that is no real one");
+            }
+            path_normalize(text, false);
+            path_normalize(text, true);
+            path_extract_filename_no_ext(text);
+            path_extract_filename(text, true);
+            path_extract_basename(text);
+            std::string args{text};
+            parse_args(&args, "ab:c", [](char, const char*) {});
+            std::string word;
+            args = text;
+            while (args_read_probably_quoted_string_and_trim(&args, &word)) {
+            }
+        }));
+}
+
+/// The bytes of a remote terminal, typed into a shell that ends when the peer leaves.
+FIRMWARE_TEST(Fuzz, shell_keys) {
+    const CliRegistryPtr registry{cli_registry_alloc()};
+    for (const char* name : {"echo", "ex", "exec"}) {
+        cli_registry_add_command(
+            registry.get(), name, CliCommandFlagDefault,
+            [](PipeSide*, std::string* args, void*) { printf("%s", args->c_str()); }, nullptr);
+    }
+    fuzz::exercise({"echo a\r", "ex\t\t\033[B\033[C\r", "a\rb\r\033[A\033[A\033[D\x7F\t",
+                    "x\033[1;5D\027\f\3"},
+                   [&](ByteView input) {
+                       const auto [near, far] = pipe_alloc(16384, 1);
+                       const PipeSidePtr peer{near};
+                       const CliShellPtr shell{
+                           cli_shell_alloc([](void*) {}, nullptr, far, registry.get(), nullptr)};
+                       cli_shell_free_pipe_on_exit(shell.get());
+                       cli_shell_start(shell.get());
+                       // Takes the echo while the peer stays, and what is left when it goes.
+                       vesk::Thread reader{
+                           "Peer", 1024, [&] {
+                               std::array<char, 512> echo;
+                               for (size_t wanted = 1;
+                                    pipe_receive(peer.get(), echo.data(), wanted) == wanted;) {
+                                   wanted = std::clamp<size_t>(pipe_bytes_available(peer.get()), 1,
+                                                               echo.size());
+                               }
+                           }};
+                       reader.start();
+                       pipe_send(peer.get(), input.data(), input.size());
+                       vesk_delay_ms(100);
+                       pipe_close(peer.get());
+                       reader.join();
+                       cli_shell_join(shell.get());
+                   });
 }

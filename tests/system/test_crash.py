@@ -45,7 +45,7 @@ def test_a_crash_is_reported_and_restarts_with_the_backup_sram_kept(commit, misd
     assert 0x08000000 <= message < 0x08200000
 
 
-@pytest.mark.parametrize("misdeed", [CHECK, STACK_OVERFLOW])
+@pytest.mark.parametrize("misdeed", [CHECK, NULL_POINTER, STACK_OVERFLOW])
 def test_with_the_debug_flag_a_crash_halts_until_the_power_is_cut(commit, misdeed):
     device = commit(misdeed, flags=DEBUG)
     device.advance(60_000)
