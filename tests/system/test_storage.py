@@ -234,3 +234,7 @@ def test_a_rebuild_refreshes_its_own_files_and_no_others(device):
     assert device.read(f"/{changed}") == (BUILD / "card_root" / changed).read_bytes()
     assert device.read(f"/{unchanged}") == device.read("/ext/mine") == b"on the card"
     assert "not exist" in device.shell("storage stat /ext/dropped")
+    # The tool's refresh and the firmware's writes leave both volumes sound.
+    device.stop()
+    for index in (0, 1):
+        assert "clean" in check_volume(device.folder / "card.img", index)
