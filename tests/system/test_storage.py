@@ -50,11 +50,14 @@ def use_volume(device, volume):
 def test_commands_print_what_host_tools_parse(device):
     device.write("/ext/t/d/a b", CONTENT)
     device.write("/ext/t/text", b"hi\0there")
+    longest = "n" * 255
+    device.write(f"/ext/n/{longest}", b"x")
     for command, output in {
         "list /": "\t[D] bkp\n\t[D] ext",
         "mkdir /ext/t/d/none": "",
         "list /ext/t/d/none": "\tEmpty",
         "list /ext/t": "\t[D] d\n\t[F] text 8b",
+        "list /ext/n": f"\t[F] {longest} 1b",
         "tree /ext/t/d": "\t[F] /ext/t/d/a b 70001b\n\t[D] /ext/t/d/none",
         "read /ext/t/text": "Size: 8\nhi\0there",
         'md5 "/ext/t/d/a b"': hashlib.md5(CONTENT).hexdigest(),
