@@ -50,11 +50,14 @@ def use_volume(device, volume):
 def test_commands_print_what_host_tools_parse(device):
     device.write("/ext/t/d/a b", CONTENT)
     device.write("/ext/t/text", b"hi\0there")
+    longest = "n" * 255
+    device.write(f"/ext/n/{longest}", b"x")
     for command, output in {
         "list /": "\t[D] bkp\n\t[D] ext",
         "mkdir /ext/t/d/none": "",
         "list /ext/t/d/none": "\tEmpty",
         "list /ext/t": "\t[D] d\n\t[F] text 8b",
+        "list /ext/n": f"\t[F] {longest} 1b",
         "tree /ext/t/d": "\t[F] /ext/t/d/a b 70001b\n\t[D] /ext/t/d/none",
         "read /ext/t/text": "Size: 8\nhi\0there",
         'md5 "/ext/t/d/a b"': hashlib.md5(CONTENT).hexdigest(),
@@ -234,3 +237,7 @@ def test_a_rebuild_refreshes_its_own_files_and_no_others(device):
     assert device.read(f"/{changed}") == (BUILD / "card_root" / changed).read_bytes()
     assert device.read(f"/{unchanged}") == device.read("/ext/mine") == b"on the card"
     assert "not exist" in device.shell("storage stat /ext/dropped")
+    # The tool's refresh and the firmware's writes leave both volumes sound.
+    device.stop()
+    for index in (0, 1):
+        assert "clean" in check_volume(device.folder / "card.img", index)
