@@ -1,4 +1,5 @@
 #include "applications/services/font_registry/font_registry_cli.h"
+#include "applications/services/gui/modules/label.h"
 #include "assets/builtin.h"
 #include "tests/support/gui.h"
 
@@ -37,6 +38,28 @@ FIRMWARE_TEST(FontRegistry, SharesFontsAndEvictsTheOneUnusedForLongest) {
     EXPECT_EQ(listing(), themes + "a:0 c:0 d:1 e:1 ");
     for (int i = 1; i < 5; ++i) more[i].load(path('e' + i).c_str());
     EXPECT_EQ(listing(), themes + "d:1 e:1 f:1 g:1 h:1 i:1 ");
+}
+
+FIRMWARE_TEST(FontRegistry, ADeletedOrRefontedTextLetsGoOfItsFont) {
+    test::start_gui();
+    for (const char* path : {"/ext/t.font", "/ext/u.font"}) {
+        storage_simply_write_entire_file(test::start_storage(), path,
+                                         builtin_assets::kelmo_regular_5.data(),
+                                         builtin_assets::kelmo_regular_5.size());
+    }
+    const GuiLock lock;
+    std::array<Label*, 2> texts{};
+    for (Label*& text : texts) {
+        text = label_alloc(test::root(GuiDisplayIdFront));
+        label_set_font(text, "/ext/t.font");
+    }
+    EXPECT_TRUE(listing().ends_with("t:2 "));
+    label_free(texts[0]);
+    EXPECT_TRUE(listing().ends_with("t:1 "));
+    label_set_font(texts[1], "/ext/u.font");
+    EXPECT_TRUE(listing().ends_with("t:0 u:1 "));
+    label_free(texts[1]);
+    EXPECT_TRUE(listing().ends_with("t:0 u:0 "));
 }
 
 FIRMWARE_TEST(FontRegistry, FallsBackToTheBuiltInFont) {

@@ -1,5 +1,6 @@
 #include "applications/services/gui/modules/canvas.h"
 #include "applications/services/gui/modules/countdown.h"
+#include "applications/services/gui/modules/flex_layout.h"
 #include "applications/services/gui/modules/image.h"
 #include "applications/services/gui/modules/mirror_card.h"
 #include "applications/services/gui/modules/progress_bar.h"
@@ -84,6 +85,22 @@ FIRMWARE_TEST(ProgressBar, FillsItsShareOfTheWidth) {
     EXPECT_EQ(pixel(Front, 0, 8), 0x104224U);
     EXPECT_EQ(pixel(Front, 17, 8), 0x16A34AU);
     EXPECT_EQ(pixel(Front, 18, 8), 0x333333U);
+}
+
+FIRMWARE_TEST(FlexBox, LaysOutARowFromTheStartAndAColumnWhenAsked) {
+    const auto box = make(flex_box_alloc);
+    change([&] {
+        flex_box_set_spacing(box.get(), 2);
+        for (int i = 0; i < 2; ++i) {
+            widget_alloc(box.get())->set_size(3, 3).set_background(gfx::white);
+        }
+    });
+    EXPECT_EQ(lit_area(Front), Area::at(0, 0, 8, 3));
+    change([&] {
+        flex_box_set_flow(box.get(), FlexBoxFlowColumn);
+        flex_box_set_spacing(box.get(), 2);
+    });
+    EXPECT_EQ(lit_area(Front), Area::at(0, 0, 3, 8));
 }
 
 FIRMWARE_TEST(AnimPlayer, APathThatFailedIsTriedAgain) {
