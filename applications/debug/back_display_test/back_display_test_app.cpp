@@ -140,6 +140,9 @@ public:
         const GuiLock lock;
         pattern_label_ = label_alloc(front_window());
         label_set_line_spacing(pattern_label_, -2);
+        // The longest names are wider than the matrix.
+        pattern_label_->set(gfx::prop::width, gfx::percent(100));
+        label_set_long_content_mode(pattern_label_, LabelLongContentModeScroll);
         canvas_.reset(canvas_alloc(gui_get_root(app.gui(), GuiLayerIdSystem, GuiDisplayIdBack),
                                    kWidth, kHeight));
         pen_.canvas = canvas_.get();
