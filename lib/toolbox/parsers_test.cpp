@@ -170,6 +170,12 @@ FIRMWARE_TEST(Json, IsBuiltEditedAndRead) {
     EXPECT_FALSE(copy["list"]["x"].at(7)["y"]);
 }
 
+FIRMWARE_TEST(Json, TextsKeepEveryCharacterBothWays) {
+    const Json parsed = Json::parse(R"(["\/\u00e9\u0100\u20ac\ud83d\ude00\u0001"])");
+    EXPECT_EQ(parsed.at(0).as_string(), "/\u00e9\u0100\u20ac\U0001F600\x01");
+    EXPECT_EQ(Json{"\x01\b\x1f\"\\"}.print(), R"("\u0001\b\u001f\"\\")");
+}
+
 FIRMWARE_TEST(Json, LivesOnTheFirmwareHeapUntilItsOwnerGoes) {
     const std::string text = "[\"" + std::string(5000, 'x') + "\"]";
     const size_t before = memmgr_get_free_heap();

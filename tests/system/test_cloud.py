@@ -201,15 +201,33 @@ def test_linking_by_pin_and_unlinking(device, cloud):
     assert saved(device)["client_id"] != client_id
 
 
-def test_a_pin_that_never_comes_times_out(device, cloud):
+def test_a_link_request_has_one_answer_and_any_text_from_the_cloud_stays_json(device, cloud):
     connect_device(device, cloud.broker.url)
     cloud.wait_until_online()
-    with device.open_api() as api:
-        api.start("POST", "account/link")
-        cloud.receive("link/request")
-        cloud.send("link/otp", {"expires_at": 5})
-        device.advance(3000)
-        assert api.reply().error == (503, "PIN request timeout")
+    odd = '"\\\x01'
+    for pins, outcome in [
+        ([{"expires_at": 5}], (503, {"error": "PIN request timeout"})),
+        ([{"code": "1" + odd, "expires_at": 5}, {"code": "2222", "expires_at": 6}],
+         (200, {"code": "1" + odd, "expires_at": 5})),
+    ]:
+        heard = device.console().count("Link PIN received")
+        with device.open_api() as api:
+            api.start("POST", "account/link")
+            cloud.receive("link/request")
+            for pin in pins:
+                cloud.send("link/otp", pin)
+            device.wait_for_log("Link PIN received", heard + sum("code" in pin for pin in pins))
+            device.advance(3000)
+            reply = api.reply()
+            assert (reply.status, reply.json) == outcome
+            assert api.rest() == b""
+
+    # The session names topics, where control characters have no place.
+    linked = ACCOUNT | {"session_id": 's"\\', "user_id": odd, "email": "ada" + odd}
+    cloud.send("link/token", linked)
+    device.wait_until(lambda: account(device)["linked"])
+    assert account(device) == {"linked": True, "id": linked["session_id"],
+                               "email": linked["email"], "user_id": linked["user_id"]}
 
 
 def test_the_cloud_can_end_the_link(linked, cloud):

@@ -200,6 +200,11 @@ def test_back_and_the_api_abort_a_download(device, server):
                           and status["download"]["total_bytes"] == len(bundle))
         Owner(device).wait_for("To cancel update press", step_ms=10)
         assert install(device, expect=409).json["error_code"] == "busy"
+        # The download goes to the file that an upload would replace, so none may begin.
+        with device.open_api() as rival:
+            rival.start_upload("update", 100, b"")
+            device.wait_until(rival.has_spoken, step_ms=250)
+            assert rival.reply().error == (400, "Update not allowed: Operation already in progress")
         assert device.shell("factory_reset") == (
             "Factory reset is not allowed: Operation already in progress")
         abort()
