@@ -169,3 +169,17 @@ FIRMWARE_TEST(Thread, MisuseIsFatal) {
                  "[brief] Service threads MUST NOT return");
     EXPECT_CRASH(test::in_interrupt(vesk_thread_yield), "[ISR LPTIM4] vesk_check failed");
 }
+
+FIRMWARE_TEST_WITH(Deadline, CountsDownAcrossTheTickWrapAndForeverStaysForever,
+                   start_just_before_the_wrap) {
+    const uint32_t start = vesk_get_tick();
+    const vesk::Deadline soon{100};
+    const vesk::Deadline forever{VeskWaitForever};
+    vesk_delay_tick(60);
+    ASSERT_LT(vesk_get_tick(), start) << "the tick has wrapped";
+    EXPECT_EQ(soon.remaining(), 40U);
+    EXPECT_EQ(forever.remaining(), VeskWaitForever);
+    vesk_delay_tick(40);
+    EXPECT_TRUE(soon.expired());
+    EXPECT_FALSE(forever.expired());
+}

@@ -30,6 +30,8 @@ def bench_idle_link(bench):
         device.advance(600_000)
         return cpu_time() - start
 
+    # The welcome animates for its first quarter of an hour, which would weigh on the first figure.
+    device.pass_welcome()
     device.shell("echo")
     connected = idle_cost()
     device.set(usb_suspend=1)

@@ -5,6 +5,7 @@ import contextlib
 import pytest
 
 from shell_client import ShellClosed, properties
+from wifi import join_wifi
 
 
 def power_info(device, subcommand="info"):
@@ -72,6 +73,23 @@ def test_a_flat_battery_switches_the_device_off_until_it_is_plugged_in(device):
     device.wait_for_boot(3)
     device.advance(2000)
     assert power_info(device)["state"] == "charging"
+
+
+def test_an_unplugged_battery_drains_through_low_and_critical_to_off(make_device):
+    device = make_device(speed="max")
+    device.shell("sysctl cli_wifi_enabled 1")
+    join_wifi(device).pass_welcome().set(battery=13)
+    # Without the cable only Wi-Fi reaches the shell.
+    with device.open_shell("wifi_shell") as shell:
+        shell.start("log debug")
+        shell.read_until(b"Press CTRL+C to stop...")
+        device.set(usb=0)
+        for step in (b"Normal -> Low", b"Low -> Critical", b"Battery critical warning received"):
+            shell.read_until(step)
+        assert device.state()["battery"] < 5
+        device.wait_until(lambda: device.state()["cpu"] == "off", timeout_ms=40_000, step_ms=500)
+    device.set(usb=1)
+    device.wait_for_boot(3)
 
 
 def test_power_off_waits_for_the_cable_and_start_switches_on(device):

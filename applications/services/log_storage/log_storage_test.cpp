@@ -2,9 +2,11 @@
 
 #include "applications/services/device_info/device_info.h"
 #include "lib/bytes/bytes.h"
+#include "sim/chips/card.h"
 #include "sim/mcu/usart.h"
 #include "tests/support/card.h"
 #include "tests/support/firmware_test.h"
+#include "vesk_hal/sdmmc.h"
 #include "vesk_hal/serial_control.h"
 
 namespace {
@@ -67,4 +69,25 @@ FIRMWARE_TEST(LogStorage, ADumpThatDoesNotFitIsAFailure) {
     test::fill_card(test::start_storage());
     EXPECT_FALSE(log_storage_dump(logs, nullptr));
     EXPECT_TRUE(test::contains(test::log(), "Failed to write log data to file"));
+}
+
+/// The last transfers that can fail are those of the final flush, when the file is closed.
+FIRMWARE_TEST(LogStorage, ADumpIsSavedOnlyIfEveryTransferSucceeded) {
+    LogStorage* logs = start_log_storage();
+    Storage* storage = test::start_storage();
+    auto& card = sim::get<sim::Card>();
+    for (unsigned good_transfers = 0;; ++good_transfers) {
+        SCOPED_TRACE(good_transfers);
+        card.set_fault(sim::Card::Fault::Crc, good_transfers);
+        const bool saved = log_storage_dump(logs, nullptr);
+        card.set_fault(sim::Card::Fault::None);
+        if (vesk_hal_sd_alive()) {
+            EXPECT_TRUE(saved);
+            EXPECT_GT(good_transfers, 2U);
+            break;
+        }
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(vesk_hal_sdmmc_init_card(), VeskHalSdErrorNone);
+        ASSERT_EQ(storage_sd_mount(storage, "/ext"), FSE_OK);
+    }
 }

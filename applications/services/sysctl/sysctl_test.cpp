@@ -24,3 +24,13 @@ FIRMWARE_TEST(Sysctl, OnlyTheOverlayModeWaitsForTheFile) {
     EXPECT_EQ(sysctl_get_websrv_accesslog_level(), 0) << "out of range";
     EXPECT_TRUE(vesk_hal_nvm_is_flag_set(VeskHalNvmFlagDebug)) << "the file does not say";
 }
+
+FIRMWARE_TEST(Sysctl, AKnobIsSavedOnACardWithoutItsFolders) {
+    Storage* storage = test::start_storage();
+    ASSERT_TRUE(storage_simply_remove_recursive(storage, "/ext/apps_data"));
+    sysctl_on_system_start();
+    EXPECT_TRUE(sysctl_set_websrv_accesslog_level(3));
+    EXPECT_TRUE(test::contains(
+        storage_read_file(storage, "/ext/apps_data/sysctl/settings.json", 200).value_or(""),
+        "\"websrv_accesslog_level\":\t3"));
+}
