@@ -207,6 +207,9 @@ def test_the_command_and_its_repl(device):
         ]:
             enter(line)
             assert shell.read_until(b"JS>: ") == output
+        # The line end counts towards the limit, so 200 characters are the most; no new prompt.
+        shell.send("a".ljust(201) + "\r")
+        assert shell.read_until(b"\r\n").endswith(b"\rToo long")
         enter("a +")
         assert shell.read_until(b"JS>: ").endswith(b"\x1b[0m\r\nError: Parse exception\r\n")
 
