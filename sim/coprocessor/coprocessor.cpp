@@ -166,9 +166,10 @@ bool Chip::is_open(uint8_t channel) const {
 }
 
 void Chip::send_frame(uint8_t channel, Bytes payload) {
+    // The header must tell the size that is sent, or the frame breaks the link.
+    payload = payload.first(std::min(payload.size(), kMaxPayload));
     std::array<uint8_t, kFrameSize> frame{channel, static_cast<uint8_t>(payload.size()),
                                           static_cast<uint8_t>(payload.size() >> 8)};
-    payload = payload.first(std::min(payload.size(), kMaxPayload));
     std::copy(payload.begin(), payload.end(), frame.begin() + kHeaderSize);
     const uint16_t check =
         crc16({frame.data(), kHeaderSize + payload.size()}) ^ (fault_ == Fault::BadCrc);

@@ -70,7 +70,8 @@ FIRMWARE_TEST(Fuzz, link_frames) {
         for (const size_t size : {3, 64})
             seeds.push_back(static_cast<char>(channel) + std::string(size, 1));
 
-    fuzz::exercise(seeds, [](ByteView input) {
+    Intercom* const intercom = vesk::Record<Intercom>{"intercom"}.get();
+    fuzz::exercise(seeds, [&](ByteView input) {
         IntercomFrame raw{};
         ByteWriter{raw}.bytes(input.first(std::min(input.size(), raw.size())));
         if (intercom_frame_is_valid(raw)) vesk_check(intercom_frame_parse(raw).data_size <= 1019);
@@ -82,5 +83,7 @@ FIRMWARE_TEST(Fuzz, link_frames) {
         if (channel.fixed_size) data.resize(channel.fixed_size);
         if (channel.id == IntercomChannelIdMatter) data[0] %= MatterIntercomFrameTypeMax;
         test::send_from_coprocessor(channel.id, data);
+        // Otherwise every later input would pile up unread on the line.
+        vesk_check(test::link_status(intercom) == IntercomStatusOk, "A good frame broke the link");
     });
 }
