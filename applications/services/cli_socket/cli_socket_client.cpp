@@ -7,6 +7,10 @@
 
 #include <lwip/tcpip.h>
 
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
 namespace {
 
 constexpr char TAG[] = "CliSocketClient";
@@ -14,9 +18,15 @@ constexpr char TAG[] = "CliSocketClient";
 constexpr size_t kStackSize = 2048;
 constexpr size_t kPipeCapacity = 8192;
 
-/// A client takes about 25 KiB and none of the pools that the overload test watches, so enough of
+/// A client takes about 27 KiB and none of the pools that the overload test watches, so enough of
 /// them would exhaust the heap, which is a crash.
 constexpr size_t kMinimumFreeHeap = 256 * 1024;
+/// What a client's shell still takes after the client was let in, its thread included.
+constexpr size_t kClientHeap = 24 * 1024;
+
+/// The heap set aside for clients that were let in and have not yet started their shells. A crowd
+/// that arrives at once would otherwise all pass the test before the first had taken anything.
+std::atomic<size_t> heap_set_aside{0};
 
 constexpr uint32_t kAllEvents = CliSocketClientEventTcpTxDone | CliSocketClientEventDisconnected |
                                 CliSocketClientEventShellExit;
@@ -30,11 +40,13 @@ std::string overload_banner() {
 class CliSocketClient : vesk::Pinned {
 public:
     explicit CliSocketClient(tcp_pcb* socket)
-        : peer_{cli_socket_describe_peer(socket)}, link_{socket, event_flag_} {}
+        : peer_{cli_socket_describe_peer(socket)}, link_{socket, event_flag_},
+          set_aside_{set_aside_heap()} {}
+    ~CliSocketClient() { give_back_heap(); }
 
     void cli_socket_client_thread() {
-        if (netstat_is_overloaded(NetstatLogOnOverload) ||
-            memmgr_get_free_heap() < kMinimumFreeHeap) {
+        if (set_aside_ == 0 || netstat_is_overloaded(NetstatLogOnOverload)) {
+            give_back_heap();
             on_lwip_thread([this] { link_.close(overload_banner()); });
         } else {
             run_shell();
@@ -42,6 +54,18 @@ public:
     }
 
 private:
+    /// Lets the client in if the heap has room for it besides those still starting. lwIP's
+    /// thread, which accepts one client after another.
+    static size_t set_aside_heap() {
+        const size_t room =
+            memmgr_get_free_heap() - std::min(memmgr_get_free_heap(), heap_set_aside.load());
+        if (room < kMinimumFreeHeap) return 0;
+        heap_set_aside += kClientHeap;
+        return kClientHeap;
+    }
+
+    void give_back_heap() { heap_set_aside -= std::exchange(set_aside_, 0); }
+
     void run_shell() {
         const auto [own_side, shell_pipe] = pipe_alloc(kPipeCapacity, 1);
         PipeSidePtr own_pipe{own_side};
@@ -76,6 +100,7 @@ private:
                                  VeskEventLoopEventFlagOnce);
 
         cli_shell_start(shell);
+        give_back_heap(); // The shell has taken what it needs.
         VESK_LOG_D(TAG, "Started for %s", peer_.c_str());
         loop.run();
         VESK_LOG_D(TAG, "Stopped for %s", peer_.c_str());
@@ -123,6 +148,7 @@ private:
     vesk::EventFlag event_flag_;
     vesk::Semaphore tcpip_semaphore_{1, 0};
     TcpPipeLink link_;
+    size_t set_aside_ = 0; ///< Of `heap_set_aside`, until the shell runs.
     bool shell_has_ended_ = false;
 };
 
