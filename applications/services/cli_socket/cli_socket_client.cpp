@@ -7,8 +7,6 @@
 
 #include <lwip/tcpip.h>
 
-#include <algorithm>
-#include <atomic>
 #include <utility>
 
 namespace {
@@ -21,12 +19,11 @@ constexpr size_t kPipeCapacity = 8192;
 /// A client takes about 27 KiB and none of the pools that the overload test watches, so enough of
 /// them would exhaust the heap, which is a crash.
 constexpr size_t kMinimumFreeHeap = 256 * 1024;
-/// What a client's shell still takes after the client was let in, its thread included.
-constexpr size_t kClientHeap = 24 * 1024;
 
-/// The heap set aside for clients that were let in and have not yet started their shells. A crowd
-/// that arrives at once would otherwise all pass the test before the first had taken anything.
-std::atomic<size_t> heap_set_aside{0};
+/// Clients take turns from the overload test until their shells have started, so that each one
+/// sees what the others took. A crowd that arrives at once would otherwise all pass the test
+/// before the first had taken anything. Made on lwIP's thread with the first client.
+vesk::Semaphore* admission_turn = nullptr;
 
 constexpr uint32_t kAllEvents = CliSocketClientEventTcpTxDone | CliSocketClientEventDisconnected |
                                 CliSocketClientEventShellExit;
@@ -40,13 +37,14 @@ std::string overload_banner() {
 class CliSocketClient : vesk::Pinned {
 public:
     explicit CliSocketClient(tcp_pcb* socket)
-        : peer_{cli_socket_describe_peer(socket)}, link_{socket, event_flag_},
-          set_aside_{set_aside_heap()} {}
-    ~CliSocketClient() { give_back_heap(); }
+        : peer_{cli_socket_describe_peer(socket)}, link_{socket, event_flag_} {}
+    ~CliSocketClient() { end_turn(); }
 
     void cli_socket_client_thread() {
-        if (set_aside_ == 0 || netstat_is_overloaded(NetstatLogOnOverload)) {
-            give_back_heap();
+        has_turn_ = admission_turn->acquire();
+        if (netstat_is_overloaded(NetstatLogOnOverload) ||
+            memmgr_get_free_heap() < kMinimumFreeHeap) {
+            end_turn();
             on_lwip_thread([this] { link_.close(overload_banner()); });
         } else {
             run_shell();
@@ -54,17 +52,9 @@ public:
     }
 
 private:
-    /// Lets the client in if the heap has room for it besides those still starting. lwIP's
-    /// thread, which accepts one client after another.
-    static size_t set_aside_heap() {
-        const size_t room =
-            memmgr_get_free_heap() - std::min(memmgr_get_free_heap(), heap_set_aside.load());
-        if (room < kMinimumFreeHeap) return 0;
-        heap_set_aside += kClientHeap;
-        return kClientHeap;
+    void end_turn() {
+        if (std::exchange(has_turn_, false)) admission_turn->release();
     }
-
-    void give_back_heap() { heap_set_aside -= std::exchange(set_aside_, 0); }
 
     void run_shell() {
         const auto [own_side, shell_pipe] = pipe_alloc(kPipeCapacity, 1);
@@ -100,7 +90,7 @@ private:
                                  VeskEventLoopEventFlagOnce);
 
         cli_shell_start(shell);
-        give_back_heap(); // The shell has taken what it needs.
+        end_turn(); // The shell has taken what it needs.
         VESK_LOG_D(TAG, "Started for %s", peer_.c_str());
         loop.run();
         VESK_LOG_D(TAG, "Stopped for %s", peer_.c_str());
@@ -148,7 +138,7 @@ private:
     vesk::EventFlag event_flag_;
     vesk::Semaphore tcpip_semaphore_{1, 0};
     TcpPipeLink link_;
-    size_t set_aside_ = 0; ///< Of `heap_set_aside`, until the shell runs.
+    bool has_turn_ = false; ///< Of `admission_turn`, until the shell runs.
     bool shell_has_ended_ = false;
 };
 
@@ -156,6 +146,7 @@ private:
 
 void cli_socket_client_start(tcp_pcb* client_socket) {
     vesk_check(client_socket);
+    if (!admission_turn) admission_turn = new vesk::Semaphore{1, 1};
     vesk::start_detached("CliSocketClient", kStackSize,
                          [client = std::make_shared<CliSocketClient>(client_socket)] {
                              client->cli_socket_client_thread();
