@@ -68,8 +68,11 @@ void api_storage_read_callback(HttpConnection& http, const HttpRequest& request)
 
 void api_storage_delete_callback(HttpConnection& http, const HttpRequest& request) {
     const auto path = api_storage_parse_path_parameter(request);
-    reply_result(http,
-                 path && storage_simply_remove_recursive(open_storage().get(), path->c_str()));
+    if (!path) return http.reply_bad_request();
+    // A refused removal has removed nothing, and the client learns what stood in the way.
+    const FS_Error error = storage_common_remove_recursive(open_storage().get(), path->c_str());
+    if (error != FSE_OK) return http.reply_error(400, storage_error_get_desc(error));
+    http.reply_ok();
 }
 
 void api_storage_mkdir_callback(HttpConnection& http, const HttpRequest& request) {
