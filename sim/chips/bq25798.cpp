@@ -77,9 +77,8 @@ public:
             load_ma_ = static_cast<double>(milliamps);
             settle();
         });
-        panel::add_auto_switch("battery_mv", 0, kMostCellMv, [this](std::optional<int64_t> mv) {
-            measured_cell_mv_ = mv;
-        });
+        panel::add_auto_switch("battery_mv", 0, kMostCellMv,
+                               [this](std::optional<int64_t> mv) { measured_cell_mv_ = mv; });
         panel::add_switch("battery_present", 0, 1, [this](int64_t present) {
             battery_present_ = present != 0;
             settle();

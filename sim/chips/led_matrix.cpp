@@ -37,9 +37,8 @@ constexpr std::array<unsigned, LedChain::kChannels> kRowOfChannel{15, 14, 13, 12
 } // namespace
 
 LedMatrix::LedMatrix(Octospi& octospi, Timers& timers)
-    : timers_{timers}, scan_request_{dma_request(kSpi2TxRequest)}, pass_end_{[this] {
-          follow_scan();
-      }} {
+    : timers_{timers}, scan_request_{dma_request(kSpi2TxRequest)}, pass_end_{
+                                                                       [this] { follow_scan(); }} {
     octospi.on_bytes = [this, &data = pin("PB1"), &latch = pin("PB0"),
                         &clock = pin("PB10")](std::span<const uint8_t> bytes) {
         if (power_.level() && data.is_alternate(10) && latch.is_alternate(10) &&
@@ -151,11 +150,11 @@ void LedMatrix::catch_up_triggered(Time until) const {
         const Time update = tim5.started() + static_cast<Time>(number) * tim5.period();
         const std::optional<Time> latch = latch_time(number);
         // Each update lets one burst go; the latch takes the bytes that are in by then.
-        const size_t before = latch && frame > 0
-                                  ? std::min<size_t>(burst, static_cast<size_t>(
-                                                                std::max<Time>(*latch - update, 0) /
-                                                                frame))
-                                  : 0;
+        const size_t before =
+            latch && frame > 0
+                ? std::min<size_t>(burst,
+                                   static_cast<size_t>(std::max<Time>(*latch - update, 0) / frame))
+                : 0;
         shift_in(before);
         take_latch(number);
         shift_in(burst - before);
@@ -223,11 +222,10 @@ const std::array<std::optional<uint8_t>, LedChain::kLines>& LedMatrix::row_patte
 bool LedMatrix::lit() const {
     const Tim& tim5 = timers_.tim5;
     const auto& patterns = row_patterns();
-    const bool rows = tim5.running() && is_clocked(Peripheral::Tim5) &&
-                      tim5.config.trigger_on_update &&
-                      std::any_of(patterns.begin(), patterns.end(), [](auto pattern) {
-                          return selected_column(pattern).has_value();
-                      });
+    const bool rows =
+        tim5.running() && is_clocked(Peripheral::Tim5) && tim5.config.trigger_on_update &&
+        std::any_of(patterns.begin(), patterns.end(),
+                    [](auto pattern) { return selected_column(pattern).has_value(); });
     const bool grey_clock = timers_.tim8.config.started_by == platform::tim::Instance::Tim5 &&
                             timers_.tim8.drives_pin(4) && pin("PB2").is_alternate(3);
     return power_.level() && chain_.operating() && rows && grey_clock;

@@ -66,10 +66,12 @@ private:
     LedChain chain_;
 
     // The row stage, which changes whenever somebody looks.
+    /// The 74HC595 shifts its serial input in on the rising edge of its shift clock, and copies the
+    /// last eight bits to its outputs on the rising edge of its latch clock.
     mutable SpiShiftRegister shift_register_;
     mutable uint8_t storage_ = 0;
     mutable std::array<std::optional<uint8_t>, LedChain::kLines> row_patterns_{};
-    mutable uint64_t updates_done_ = 0; ///< Of TIM5 since its start, moved through the stage.
+    mutable uint64_t updates_done_ = 0;  ///< Of TIM5 since its start, moved through the stage.
     mutable Time stream_start_ = kNever; ///< Of bytes that no trigger holds back.
     mutable uint64_t streamed_ = 0;      ///< Bytes taken since then.
     mutable Time caught_up_ = 0;

@@ -30,14 +30,11 @@ constexpr Table kScanOrder{0x11, 0x09, 0x19, 0x05, 0x15, 0x0D, 0x1D, 0x02, 0x12,
                            0x16, 0x0E, 0x1E, 0x40, 0x50, 0x48, 0x58, 0x44, 0x54, 0x4C, 0x5C, 0x01};
 
 struct Scan {
-    tim::Channel latch{.mode = tim::Mode::Pwm1,
-                       .compare = 176,
-                       .output = tim::Output::Main,
-                       .inverted = true};
+    tim::Channel latch{
+        .mode = tim::Mode::Pwm1, .compare = 176, .output = tim::Output::Main, .inverted = true};
     bool latch_routed = true;
-    spi::Config format{.mode = spi::Role::Master,
-                       .transfer_dir = spi::Direction::SimplexTx,
-                       .baud_prescaller = 8};
+    spi::Config format{
+        .mode = spi::Role::Master, .transfer_dir = spi::Direction::SimplexTx, .baud_prescaller = 8};
     dma::Config channel{.request = kSpi2Request,
                         .priority = dma::Priority::High,
                         .circular = true,
@@ -88,8 +85,9 @@ Patterns run(const Scan& scan, const Table& table) {
 }
 
 /// What line k shows when the latch takes byte `byte_of(k)` of the table.
-Patterns expected(const std::function<unsigned(unsigned)>& byte_of,
-                  const std::function<uint8_t(uint8_t)>& seen_as = [](uint8_t b) { return b; }) {
+Patterns expected(
+    const std::function<unsigned(unsigned)>& byte_of,
+    const std::function<uint8_t(uint8_t)>& seen_as = [](uint8_t b) { return b; }) {
     Patterns patterns;
     for (unsigned line = 0; line < patterns.size(); ++line) {
         patterns[line] = seen_as(kScanOrder[byte_of(line) % kScanOrder.size()]);
@@ -113,13 +111,13 @@ FIRMWARE_TEST(LedMatrix, ShowsOnEachLineTheByteThatTheLatchTookInBeforeIt) {
 
     Scan reversed;
     reversed.format.bit_order = spi::BitOrder::LsbFirst;
-    EXPECT_EQ(run(reversed, kScanOrder),
-              expected([](unsigned line) { return line + 23; },
-                       [](uint8_t b) {
-                           uint8_t r = 0;
-                           for (unsigned i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
-                           return r;
-                       }));
+    EXPECT_EQ(run(reversed, kScanOrder), expected([](unsigned line) { return line + 23; },
+                                                  [](uint8_t b) {
+                                                      uint8_t r = 0;
+                                                      for (unsigned i = 0; i < 8; ++i)
+                                                          r |= ((b >> i) & 1) << (7 - i);
+                                                      return r;
+                                                  }));
 }
 
 FIRMWARE_TEST(LedMatrix, LosesTheRowsWhenTheirBytesMissTheLatch) {

@@ -133,7 +133,9 @@ struct Controller {
         case kColumnRange: column = range(kColumns); break;
         case kRowRange: row = range(kRamRows); break;
         case kContrast: contrast = command[1]; break;
-        case kMultiplexRatio: set_row_mapping(mux_rows, command[1] + 1U, kFewestMuxRows, kComs); break;
+        case kMultiplexRatio:
+            set_row_mapping(mux_rows, command[1] + 1U, kFewestMuxRows, kComs);
+            break;
         case kDisplayOffset: set_row_mapping(display_offset, command[1], 0, kComs - 1); break;
         case kStartLine: set_row_mapping(start_line, command[1], 0, kRamRows - 1); break;
         case kGreyTable: std::copy(command.begin() + 1, command.end(), grey_table.begin()); break;
@@ -160,6 +162,8 @@ struct Ssd1320 : Part {
     const Pin& data = pin("PA7");
 
     Controller controller;
+    /// The controller shifts its data line in on the rising edge of the clock, eight bits a byte
+    /// with the most significant first, and starts a byte afresh when it is selected.
     SpiShiftRegister input;
     std::vector<uint8_t> bytes;
     /// The RAM as of the last deselect, so that nobody is shown half a frame.
@@ -232,8 +236,8 @@ struct Ssd1320 : Part {
                                .add("multiplex_ratio", c.mux_rows - 1)
                                .add("display_offset", c.display_offset)
                                .add("start_line", c.start_line)
-                               .add("grey_table", std::vector<int>{c.grey_table.begin(),
-                                                                   c.grey_table.end()}));
+                               .add("grey_table",
+                                    std::vector<int>{c.grey_table.begin(), c.grey_table.end()}));
     }
 };
 

@@ -106,8 +106,8 @@ FIRMWARE_TEST(Ssd1320, TakesOnlyTheFramingThatItSamples) {
              f.clk_phase = spi::Phase::FirstEdge;
          }),
          true},
-        {"least significant bit first", with([](spi::Config& f) { f.bit_order = spi::BitOrder::LsbFirst; }),
-         false},
+        {"least significant bit first",
+         with([](spi::Config& f) { f.bit_order = spi::BitOrder::LsbFirst; }), false},
         {"mode 2", with([](spi::Config& f) { f.clk_phase = spi::Phase::FirstEdge; }), false},
         {"16-bit frames", with([](spi::Config& f) { f.data_width = 16; }), false},
         {"CRC", with([](spi::Config& f) { f.crc_mode = true; }), false},

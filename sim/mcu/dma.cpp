@@ -174,7 +174,8 @@ std::span<const uint8_t> DmaRequest::pull(size_t count) {
     if (beat == frame) return moved;
     converted_.assign(beats * frame, 0);
     for (size_t i = 0; i < beats; ++i) {
-        std::copy_n(moved.begin() + i * beat, std::min(beat, frame), converted_.begin() + i * frame);
+        std::copy_n(moved.begin() + i * beat, std::min(beat, frame),
+                    converted_.begin() + i * frame);
     }
     return converted_;
 }

@@ -41,9 +41,10 @@ FIRMWARE_TEST(Dma, RefusesABlockOfPartBeatsAndBurstsOutOfRange) {
         bool starts;
     };
     const Bytes block(8);
-    for (const Case c : {Case{dma::Width::HalfWord, 8, 8, true}, Case{dma::Width::HalfWord, 1, 7, false},
-                         Case{dma::Width::Word, 1, 6, false}, Case{dma::Width::Byte, 0, 8, false},
-                         Case{dma::Width::Byte, 64, 8, true}, Case{dma::Width::Byte, 65, 8, false}}) {
+    for (const Case c :
+         {Case{dma::Width::HalfWord, 8, 8, true}, Case{dma::Width::HalfWord, 1, 7, false},
+          Case{dma::Width::Word, 1, 6, false}, Case{dma::Width::Byte, 0, 8, false},
+          Case{dma::Width::Byte, 64, 8, true}, Case{dma::Width::Byte, 65, 8, false}}) {
         const Bytes part(block.begin(), block.begin() + static_cast<long>(c.size));
         EXPECT_EQ(start({.width = c.width, .memory_burst = c.burst}, part), c.starts)
             << int(c.width) << " " << int(c.burst) << " " << c.size;
@@ -61,9 +62,9 @@ FIRMWARE_TEST(Dma, GivesARegisterOneBeatForEachAccess) {
         dma::Width width;
         Bytes accesses;
     };
-    for (const Case& c : {Case{dma::Width::Byte, {1, 0, 2, 0, 3, 0}},
-                          Case{dma::Width::HalfWord, {1, 2, 3, 4, 5, 6}},
-                          Case{dma::Width::Word, {1, 2, 5, 6}}}) {
+    for (const Case& c :
+         {Case{dma::Width::Byte, {1, 0, 2, 0, 3, 0}},
+          Case{dma::Width::HalfWord, {1, 2, 3, 4, 5, 6}}, Case{dma::Width::Word, {1, 2, 5, 6}}}) {
         ASSERT_TRUE(start({.width = c.width}, block));
         EXPECT_EQ(pull(6), c.accesses) << int(c.width);
     }

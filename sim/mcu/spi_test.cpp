@@ -10,8 +10,7 @@ namespace {
 namespace spi = platform::spi;
 using Bytes = std::vector<uint8_t>;
 
-constexpr spi::Config kMaster{.mode = spi::Role::Master,
-                              .transfer_dir = spi::Direction::SimplexTx};
+constexpr spi::Config kMaster{.mode = spi::Role::Master, .transfer_dir = spi::Direction::SimplexTx};
 
 TEST(SpiShiftRegister, ReadsTheBitsAtTheRisingEdge) {
     struct Case {
@@ -36,18 +35,22 @@ TEST(SpiShiftRegister, ReadsTheBitsAtTheRisingEdge) {
          {0x1F, 0x80},
          {},
          {0x1F, 0x80}},
-        {"least significant bit first", with([](spi::Config& f) {
-             f.bit_order = spi::BitOrder::LsbFirst;
-         }),
+        {"least significant bit first",
+         with([](spi::Config& f) { f.bit_order = spi::BitOrder::LsbFirst; }),
          {0x1F, 0x80},
          {},
          {0xF8, 0x01}},
         // The register takes the level from before each edge: the idle low, then one bit late.
-        {"mode 1", with([](spi::Config& f) { f.clk_phase = spi::Phase::SecondEdge; }),
+        {"mode 1",
+         with([](spi::Config& f) { f.clk_phase = spi::Phase::SecondEdge; }),
          {0x1F, 0x80},
          {},
          {0x0F, 0xC0}},
-        {"16-bit frames", with([](spi::Config& f) { f.data_width = 16; }), {0x1F}, {}, {0x00, 0x1F}},
+        {"16-bit frames",
+         with([](spi::Config& f) { f.data_width = 16; }),
+         {0x1F},
+         {},
+         {0x00, 0x1F}},
         {"4-bit frames", with([](spi::Config& f) { f.data_width = 4; }), {0x1F, 0x80}, {}, {0xF0}},
         {"a CRC frame", kMaster, {0x1F}, 0xA5, {0x1F, 0xA5}},
     };
@@ -56,7 +59,8 @@ TEST(SpiShiftRegister, ReadsTheBitsAtTheRisingEdge) {
         Bytes seen;
         Bytes frames = c.frames;
         for (uint8_t& frame : frames) {
-            if (c.format.data_width < 8) frame &= static_cast<uint8_t>((1U << c.format.data_width) - 1);
+            if (c.format.data_width < 8)
+                frame &= static_cast<uint8_t>((1U << c.format.data_width) - 1);
         }
         input.receive({.frames = frames, .format = c.format, .crc = c.crc}, seen);
         EXPECT_EQ(seen, c.seen) << c.name;
