@@ -84,8 +84,8 @@ void LedMatrix::shift_in(size_t count) const {
         if (bytes.empty()) return;
         count -= bytes.size();
         if (!wired) continue;
-        std::vector<uint8_t> completed;
-        shift_register_.receive({.frames = bytes, .format = spi_format(kRowSpi)}, completed);
+        shifted_.clear();
+        shift_register_.receive({.frames = bytes, .format = spi_format(kRowSpi)}, shifted_);
     }
 }
 
@@ -150,11 +150,10 @@ void LedMatrix::catch_up_triggered(Time until) const {
         const Time update = tim5.started() + static_cast<Time>(number) * tim5.period();
         const std::optional<Time> latch = latch_time(number);
         // Each update lets one burst go; the latch takes the bytes that are in by then.
-        const size_t before =
-            latch && frame > 0
-                ? std::min<size_t>(burst,
-                                   static_cast<size_t>(std::max<Time>(*latch - update, 0) / frame))
-                : 0;
+        size_t before = 0;
+        if (latch && *latch > update && frame > 0) {
+            before = std::min(burst, static_cast<size_t>((*latch - update) / frame));
+        }
         shift_in(before);
         take_latch(number);
         shift_in(burst - before);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "sim/chips/led_chain.h"
 #include "sim/mcu/gpio.h"
@@ -69,6 +70,7 @@ private:
     /// The 74HC595 shifts its serial input in on the rising edge of its shift clock, and copies the
     /// last eight bits to its outputs on the rising edge of its latch clock.
     mutable SpiShiftRegister shift_register_;
+    mutable std::vector<uint8_t> shifted_; ///< Bytes through the register, which nobody reads.
     mutable uint8_t storage_ = 0;
     mutable std::array<std::optional<uint8_t>, LedChain::kLines> row_patterns_{};
     mutable uint64_t updates_done_ = 0;  ///< Of TIM5 since its start, moved through the stage.
