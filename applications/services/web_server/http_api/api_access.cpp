@@ -146,8 +146,11 @@ CredentialLockoutAddress address_of(const HttpConnection& http) {
     return address;
 }
 
-std::string format_address(const CredentialLockoutAddress& address) {
-    return vesk::format("%u.%u.%u.%u", address[0], address[1], address[2], address[3]);
+/// Wi-Fi is never given an IPv6 address.
+std::string format_address(const mg_addr& address) {
+    const uint8_t* ip = address.addr.ip;
+    return address.is_ip6 ? "an IPv6 address"
+                          : vesk::format("%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
 }
 
 /// A credential that may be a guess: it comes over Wi-Fi, where anybody may try one.
@@ -163,7 +166,7 @@ HttpApiAccessStatusEx check_guess(const HttpConnection& http, const std::string&
     } else if (const auto delay_ms = lockout.record_failure(address, now)) {
         VESK_LOG_W(TAG,
                    "Too many wrong credentials from %s: refusing its credentials for %" PRIu64 " s",
-                   format_address(address).c_str(), *delay_ms / 1000);
+                   format_address(http.raw().rem).c_str(), *delay_ms / 1000);
     }
     return {status, credential};
 }
