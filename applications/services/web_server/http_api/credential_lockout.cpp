@@ -1,7 +1,6 @@
 #include "applications/services/web_server/http_api/credential_lockout.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -15,24 +14,36 @@ uint64_t delay_ms(uint32_t failures) {
 
 } // namespace
 
+bool CredentialLockout::Entry::is_stale(uint64_t now_ms) const {
+    return failures == 0 || now_ms >= checked_from_ms + kMaxDelayMs;
+}
+
 uint64_t CredentialLockout::remaining_ms(const CredentialLockoutAddress& address,
                                          uint64_t now_ms) const {
-    const auto index = find(address);
-    if (!index) return 0;
-    const uint64_t from_ms = entries_[*index].checked_from_ms;
-    return from_ms > now_ms ? from_ms - now_ms : 0;
+    const Entry* entry = entry_of(address, now_ms);
+    if (!entry || entry->checked_from_ms <= now_ms) return 0;
+    return entry->checked_from_ms - now_ms;
 }
 
 std::optional<uint64_t> CredentialLockout::record_failure(const CredentialLockoutAddress& address,
                                                           uint64_t now_ms) {
-    Entry& entry = place_for(address);
-    if (entry.failures < UINT32_MAX) ++entry.failures;
-    if (entry.failures < kLockoutAfter) {
-        entry.checked_from_ms = now_ms;
+    Entry* entry = &newcomers_;
+    if (const auto index = find(address)) {
+        entry = &entries_[*index];
+    } else if (const auto place = free_place(now_ms)) {
+        entry = &entries_[*place];
+        *entry = Entry{.address = address};
+    } else if (newcomers_.is_stale(now_ms)) {
+        newcomers_ = Entry{};
+    }
+
+    if (entry->failures < UINT32_MAX) ++entry->failures;
+    if (entry->failures < kLockoutAfter) {
+        entry->checked_from_ms = now_ms;
         return std::nullopt;
     }
-    const uint64_t delay = delay_ms(entry.failures);
-    entry.checked_from_ms = now_ms + delay;
+    const uint64_t delay = delay_ms(entry->failures);
+    entry->checked_from_ms = now_ms + delay;
     return delay;
 }
 
@@ -48,13 +59,15 @@ std::optional<size_t> CredentialLockout::find(const CredentialLockoutAddress& ad
     return static_cast<size_t>(found - entries_.begin());
 }
 
-CredentialLockout::Entry& CredentialLockout::place_for(const CredentialLockoutAddress& address) {
-    if (const auto index = find(address)) return entries_[*index];
-    // A free place has failures 0 and so comes first.
-    Entry& place = *std::ranges::min_element(entries_, [](const Entry& a, const Entry& b) {
-        return std::pair{a.failures > 0, a.checked_from_ms} <
-               std::pair{b.failures > 0, b.checked_from_ms};
-    });
-    place = Entry{.address = address};
-    return place;
+std::optional<size_t> CredentialLockout::free_place(uint64_t now_ms) const {
+    const auto found =
+        std::ranges::find_if(entries_, [&](const Entry& entry) { return entry.is_stale(now_ms); });
+    if (found == entries_.end()) return std::nullopt;
+    return static_cast<size_t>(found - entries_.begin());
+}
+
+const CredentialLockout::Entry* CredentialLockout::entry_of(const CredentialLockoutAddress& address,
+                                                            uint64_t now_ms) const {
+    if (const auto index = find(address)) return &entries_[*index];
+    return free_place(now_ms) ? nullptr : &newcomers_;
 }

@@ -17,8 +17,9 @@ public:
     static constexpr uint32_t kLockoutAfter = 5;
     static constexpr uint64_t kFirstDelayMs = 1000;
     static constexpr uint64_t kMaxDelayMs = 3'600'000;
-    /// Addresses remembered at once. A newcomer takes the place of the one whose credentials have
-    /// been checked again for the longest time.
+    /// Addresses remembered at once. A newcomer may take the place of one that has been quiet for
+    /// an hour since it could try again. When there is none, the newcomers share one count, so that
+    /// a crowd of addresses cannot push each other out to start afresh.
     static constexpr size_t kMaxAddresses = 16;
 
     /// How long the address must still wait before its credentials are checked; 0 if they may be.
@@ -28,7 +29,7 @@ public:
     std::optional<uint64_t> record_failure(const CredentialLockoutAddress& address,
                                            uint64_t now_ms);
 
-    /// A right credential: the address starts afresh.
+    /// A right credential: the address starts afresh, unless it shares the newcomers' count.
     void record_success(const CredentialLockoutAddress& address);
 
 private:
@@ -36,10 +37,14 @@ private:
         CredentialLockoutAddress address{};
         uint32_t failures = 0; ///< 0 for a free place.
         uint64_t checked_from_ms = 0;
+
+        bool is_stale(uint64_t now_ms) const;
     };
 
     std::optional<size_t> find(const CredentialLockoutAddress& address) const;
-    Entry& place_for(const CredentialLockoutAddress& address);
+    std::optional<size_t> free_place(uint64_t now_ms) const;
+    const Entry* entry_of(const CredentialLockoutAddress& address, uint64_t now_ms) const;
 
     std::array<Entry, kMaxAddresses> entries_{};
+    Entry newcomers_;
 };

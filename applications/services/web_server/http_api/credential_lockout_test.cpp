@@ -49,25 +49,36 @@ TEST(CredentialLockout, OnlyASuccessForgivesAnAddress) {
     EXPECT_EQ(delays(lockout, address(7), 5, now), (std::vector<uint64_t>{0, 0, 0, 0, 1'000}));
 }
 
-TEST(CredentialLockout, ACrowdOfNewcomersDisplacesNoLockedAddress) {
+CredentialLockoutAddress newcomer(int index) {
+    return {10, 0, static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index)};
+}
+
+TEST(CredentialLockout, ACrowdOfAddressesCannotPushEachOtherOut) {
     CredentialLockout lockout;
     uint64_t now = 0;
     delays(lockout, address(1), 10, now);
-    const uint64_t locked = lockout.remaining_ms(address(1), now);
-    ASSERT_EQ(locked, 32'000U);
+    ASSERT_EQ(lockout.remaining_ms(address(1), now), 32'000U);
 
-    const auto newcomer = [](int index) {
-        return CredentialLockoutAddress{10, 0, static_cast<uint8_t>(index >> 8),
-                                        static_cast<uint8_t>(index)};
-    };
-    constexpr int kCrowd = 1000;
-    for (int index = 0; index < kCrowd; ++index) lockout.record_failure(newcomer(index), ++now);
-    EXPECT_EQ(lockout.remaining_ms(address(1), now), locked - kCrowd);
+    // Fifteen find a place of their own; the rest share one count, which soon locks them all out.
+    std::vector<uint64_t> waits;
+    for (int index = 0; index < 25; ++index) {
+        if (lockout.remaining_ms(newcomer(index), ++now) == 0) {
+            lockout.record_failure(newcomer(index), now);
+        }
+        waits.push_back(lockout.remaining_ms(newcomer(index), now));
+    }
+    std::vector<uint64_t> expected(19, 0);
+    for (uint64_t wait = 1000; wait > 994; --wait) expected.push_back(wait);
+    EXPECT_EQ(waits, expected);
+    // One of them who knows the key does not forgive the others.
+    lockout.record_success(newcomer(24));
+    EXPECT_EQ(lockout.remaining_ms(newcomer(30), now), 995U);
+    EXPECT_EQ(lockout.remaining_ms(address(1), now), 32'000U - 25);
 
-    // The newest are remembered, at the cost of the oldest.
-    EXPECT_EQ(delays(lockout, newcomer(kCrowd - 1), 4, now),
-              (std::vector<uint64_t>{0, 0, 0, 1'000}));
-    EXPECT_EQ(delays(lockout, newcomer(0), 4, now), (std::vector<uint64_t>{0, 0, 0, 0}));
+    // An hour after its last chance, an address may make way, but no sooner.
+    now += CredentialLockout::kMaxDelayMs;
+    EXPECT_EQ(lockout.record_failure(newcomer(500), now), std::nullopt);
+    EXPECT_EQ(lockout.record_failure(address(1), now), 64'000U);
 }
 
 } // namespace
