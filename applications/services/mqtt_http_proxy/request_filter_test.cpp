@@ -1,7 +1,6 @@
 #include "applications/services/mqtt_http_proxy/mqtt_http_proxy.h"
 
 #include <gtest/gtest.h>
-#include <mongoose.h>
 
 namespace {
 
@@ -77,12 +76,9 @@ TEST(MqttHttpProxy, TellsTheServerFirstWhereARequestComesFrom) {
          {request("GET /api/name"), request("GET /api/name", "X-kelmostrip-proxy: no\r\n"),
           std::string{"POST /api/name HTTP/1.1\nContent-Length: 2\n\n{}"}}) {
         mqtt_http_proxy_mark_request(payload);
-        mg_http_message message;
-        ASSERT_GT(mg_http_parse(payload.data(), payload.size(), &message), 0) << payload;
-        EXPECT_EQ(std::string_view(message.headers[0].name.buf, message.headers[0].name.len),
-                  "X-kelmostrip-proxy");
-        EXPECT_EQ(std::string_view(message.headers[0].value.buf, message.headers[0].value.len),
-                  "mqtt");
+        const std::string_view head{payload};
+        EXPECT_TRUE(head.substr(head.find('\n') + 1).starts_with("X-kelmostrip-proxy: mqtt\r\n"))
+            << payload;
         EXPECT_TRUE(mqtt_http_proxy_is_request_allowed(payload)) << payload;
     }
 }
