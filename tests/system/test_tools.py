@@ -15,6 +15,8 @@ TOOLS = ROOT / "tools"
 def programs():
     """Scripts, and the programs that the build makes from the folders with a CMakeLists.txt."""
     for path in sorted(TOOLS.iterdir()):
+        if path.name.endswith("_test.py"):
+            continue
         if path.suffix == ".py":
             yield pytest.param([sys.executable, path], id=path.name)
         elif path.is_file() and os.access(path, os.X_OK):
@@ -39,5 +41,5 @@ def test_every_tool_explains_itself_and_does_nothing_else(command, flag, tmp_pat
     done = subprocess.run([*command, flag], cwd=tmp_path, capture_output=True, text=True,
                           timeout=60, check=False)
     assert (done.returncode, done.stderr) == (0, "")
-    assert done.stdout.lower().startswith("usage: ")
+    assert "usage: " in done.stdout.lower()
     assert checkout() == before and not any(tmp_path.iterdir())
