@@ -130,9 +130,7 @@ private:
         case MG_EV_CONNECT: return self.send_request(connection);
         case MG_EV_HTTP_HDRS:
             return self.take_head(connection, static_cast<mg_http_message*>(data));
-        case MG_EV_READ:
-            self.check_head_size(connection);
-            return self.take_body(connection);
+        case MG_EV_READ: self.check_head_size(connection); return self.take_body(connection);
         case MG_EV_CLOSE: return self.finish();
         }
     }

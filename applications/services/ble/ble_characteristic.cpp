@@ -87,8 +87,9 @@ bool ble_characteristic_decode(BleCharacteristicObject* characteristic,
     return false;
 }
 
-std::optional<BleCharacteristicData> ble_characteristic_refusal(
-    BleCharacteristicObject* characteristic, const BleCharacteristicData& record) {
+std::optional<BleCharacteristicData>
+ble_characteristic_refusal(BleCharacteristicObject* characteristic,
+                           const BleCharacteristicData& record) {
     if (record.frame_type != BleIntercomFrameTypeRequest ||
         characteristic->state != BleCharacteristicStateIdle) {
         return std::nullopt;

@@ -61,8 +61,9 @@ bool ble_characteristic_decode(BleCharacteristicObject* characteristic,
 /// The Response that refuses a value of the central's that `ble_characteristic_decode` could not
 /// take, such as one too long for it, so that the central hears at once. Nothing for a record of
 /// another kind, which no central waits for.
-std::optional<BleCharacteristicData> ble_characteristic_refusal(
-    BleCharacteristicObject* characteristic, const BleCharacteristicData& record);
+std::optional<BleCharacteristicData>
+ble_characteristic_refusal(BleCharacteristicObject* characteristic,
+                           const BleCharacteristicData& record);
 
 /// Makes way for the next value, whatever has become of the one in flight.
 void ble_characteristic_end_transfer(BleCharacteristicObject* characteristic);

@@ -35,7 +35,8 @@ std::optional<size_t> body_length_of(std::string_view head) {
         value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
         if (text_equal_ignoring_case(name, "Transfer-Encoding")) return std::nullopt;
         if (!text_equal_ignoring_case(name, "Content-Length")) continue;
-        const auto [rest, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+        const auto [rest, error] =
+            std::from_chars(value.data(), value.data() + value.size(), length);
         if (error != std::errc{} || rest == value.data()) return std::nullopt;
     }
     return length;

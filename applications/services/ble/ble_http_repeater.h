@@ -18,9 +18,9 @@ struct mg_connection;
 /// may wait for as long as bytes come.
 inline constexpr uint32_t kBleHttpUnfinishedRequestTimeoutMs = 10000;
 
-/// Follows the requests that a central writes far enough to know whether one is unfinished: its head
-/// has not ended, or its body has not reached the length that the head names. A request that it
-/// cannot follow (a chunked body, a head longer than any server takes) counts as finished, until
+/// Follows the requests that a central writes far enough to know whether one is unfinished: its
+/// head has not ended, or its body has not reached the length that the head names. A request that
+/// it cannot follow (a chunked body, a head longer than any server takes) counts as finished, until
 /// `reset`. Pure.
 class BleHttpRequestFollower {
 public:
