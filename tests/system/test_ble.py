@@ -127,8 +127,8 @@ def test_the_central_starts_a_session_over(device):
 ])
 def test_a_request_left_unfinished_starts_the_session_over(device, unfinished):
     central = connect_central(device)
-    central.write("uart_rx", unfinished)
     started = device.advance(0)
+    central.write("uart_rx", unfinished)
     assert central.finish_session() == (0, [])
     # Well before the server would give up on it.
     assert 10_000 <= device.advance(0) - started < 20_000

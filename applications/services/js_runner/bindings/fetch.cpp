@@ -8,14 +8,14 @@ namespace {
 constexpr size_t kStackSize = 10240;
 constexpr char kClosed[] = "Connection closed unexpectedly";
 
+/// An event holds at most a head or a piece of body, so the queue adds a bounded amount to the
+/// requests' own: 32 of those at most.
 constexpr size_t kEventQueueSize = 32;
 
 // What the requests of an app may take of the system's heap together, and what each one is
 // reckoned at: its thread's stack, the client's receive buffer at its largest, and its connection.
-// Its text is held by the request, by the client and, if it is local, by the server. The pieces of
-// body that wait in the event queue come off the allowance first, as many as it holds.
+// Its text is held by the request, by the client and, if it is local, by the server.
 constexpr size_t kHeapAllowance = 512 * 1024;
-constexpr size_t kQueuedPieces = kEventQueueSize * (kFetchMaxPieceSize + 64);
 constexpr size_t kRequestCost = kStackSize + kFetchMaxReceiveBuffering + 4 * 1024;
 constexpr size_t kTlsCost = 48 * 1024;
 constexpr size_t kCopiesOfText = 3;
@@ -83,7 +83,7 @@ private:
 
         size_t cost = cost_of(request);
         for (const JsFetch& other : fetches_) cost += cost_of(other.request);
-        if (cost > kHeapAllowance - kQueuedPieces) return js::Promise::rejected(kJsOutOfMemory);
+        if (cost > kHeapAllowance) return js::Promise::rejected(kJsOutOfMemory);
 
         const js::Promise promise;
         if (!promise.value().is_exception()) start(std::move(request), promise);
