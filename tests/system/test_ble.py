@@ -131,7 +131,7 @@ def test_a_request_left_unfinished_starts_the_session_over(device, unfinished):
     central.write("uart_rx", unfinished)
     assert central.finish_session() == (0, [])
     # Well before the server would give up on it.
-    assert 10_000 <= device.advance(0) - started < 20_000
+    assert 5_000 <= device.advance(0) - started < 15_000
     assert "Session reset, the request was left unfinished" in device.console()
     assert central.request("GET", "/api/version")[0] == 200
 

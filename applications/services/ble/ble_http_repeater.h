@@ -15,8 +15,9 @@ class MongooseLoop;
 struct mg_connection;
 
 /// Otherwise the central's next request would be taken for the rest of the last, which the server
-/// may wait for as long as bytes come.
-inline constexpr uint32_t kBleHttpUnfinishedRequestTimeoutMs = 10000;
+/// may wait for as long as bytes come. A central pauses that long within a request only when its
+/// link is about to drop.
+inline constexpr uint32_t kBleHttpUnfinishedRequestTimeoutMs = 5000;
 
 /// Follows the requests that a central writes far enough to know whether one is unfinished: its
 /// head has not ended, or its body has not reached the length that the head names. A request that
