@@ -335,6 +335,9 @@ def test_what_the_proxy_refuses_by_one_route_it_refuses_by_every_route(linked, c
                     b"GET /api/storage/read?path=/ext/Apps_Data/MQTT./state.json HTTP/1.1\r\n\r\n",
                     b"GET /api/storage/list?path=/ext/apps_data/tokens HTTP/1.1\r\n\r\n",
                     post(f"storage/write?path={SETTINGS}", rogue),
+                    # That would open the shell, which has no login, to Wi-Fi.
+                    post("storage/write?path=/ext/apps_data/sysctl/settings.json",
+                         '{"version": 1, "values": {"cli_wifi_enabled": true}}'),
                     f"POST /api/storage/rename?path=/ext/apps_data&new_path=/ext/x HTTP/1.1\r\n"
                     "\r\n".encode(),
                     b"DELETE /api/storage/remove?path=/ext/apps_data/web_server HTTP/1.1\r\n\r\n"]:
