@@ -327,6 +327,7 @@ def test_a_full_card_fails_the_update_and_harms_nothing(make_device, tmp_path):
             assert server.check()["status"] == "available"
             install(device)
             assert outcome(device) == status
+            assert_nothing_left(device)
             assert shows_failure(device)
     assert_boots_unharmed(device)
 
