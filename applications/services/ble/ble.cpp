@@ -67,7 +67,8 @@ void ble_streaming_update(Ble* ble, BleServiceStatus status) {
 
 } // namespace
 
-Ble::Ble() : engine{this, ble_commands, [this] { event_loop.raise(EventWorkWaiting); }} {
+Ble::Ble()
+    : engine{this, ble_commands, event_loop, [this] { event_loop.raise(EventWorkWaiting); }} {
     for (const BleServiceConfig& config : ble_service_configs) {
         services[config.index] = std::make_unique<BleServiceObject>(
             config, [this] { event_loop.raise(EventWorkWaiting); });

@@ -185,6 +185,27 @@ FIRMWARE_TEST(Wifi, ALinkFailureEndsTheWaitingRequestAndStrayAnswersAreDropped) 
     EXPECT_TRUE(reaches(wifi, WifiStateUnknown));
 }
 
+FIRMWARE_TEST(Wifi, ARequestThatTheRadioDropsFailsInTimeAndTheNextIsServed) {
+    Wifi* const wifi = start_wifi();
+    set("wifi=silent");
+    const uint32_t start = vesk_get_tick();
+    EXPECT_EQ(scan(wifi), WifiStatusTimeout);
+    const uint32_t took = vesk_get_tick() - start;
+    EXPECT_GE(took, 10'000U);
+    EXPECT_LE(took, 15'000U);
+    EXPECT_EQ(wifi_info(wifi).state, WifiStateDisconnected);
+    EXPECT_EQ(join_wifi(wifi), WifiStatusTimeout);
+    EXPECT_EQ(wifi_info(wifi).state, WifiStateDisconnected);
+
+    set("wifi=ok");
+    EXPECT_EQ(scan(wifi), WifiStatusOk);
+    ASSERT_EQ(join_wifi(wifi), WifiStatusOk);
+    set("wifi=silent");
+    EXPECT_EQ(wifi_disconnect(wifi), WifiStatusTimeout);
+    EXPECT_EQ(wifi_info(wifi).state, WifiStateDisconnected);
+    EXPECT_FALSE(is_interface_up());
+}
+
 FIRMWARE_TEST(Wifi, TheHostNameFollowsTheDeviceName) {
     start_wifi();
     const netif* const interface = network_find_netif(NetworkNetifWifi);

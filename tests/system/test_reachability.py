@@ -1,0 +1,139 @@
+"""No peer that stops answering, neither the radio, the link nor the card, may hang the HTTP API."""
+
+import re
+
+import pytest
+
+from api_client import openapi
+
+# Virtual ms. Most routes answer at once; those that wait on the radio have a bound of their own.
+BOUND_MS = 15_000
+ROUTE_BOUNDS_MS = {
+    ("GET", "/api/wifi/networks"): 25_000,
+    ("POST", "/api/wifi/connect"): 75_000,
+    ("POST", "/api/wifi/disconnect"): 30_000,
+}
+# A stalled card holds each transfer for a minute before the storage service gives up on it; a
+# slow one takes 100 ms after each write, and preparing an upload takes many.
+CARD_SLACK_MS = {"stall": 75_000, "slow": 30_000}
+
+NETWORK = {"ssid": "KelmoLab", "password": "kelmolab", "security": "WPA2",
+           "ip_config": {"ip_method": "dhcp"}}
+
+# Plausible values for each parameter, by name; the routes' own checks are not what is tried here.
+VALUES = {
+    "mode": "disabled", "key": "back",  # The access key goes unchecked with that mode.
+    "short_id": "abcd", "slot": "kelmo", "application_name": "app",
+    "value": "50", "display": "0", "volume": "50", "silent": "0", "file": "a.bin",
+    "path": "/ext/sweep", "append": "0", "new_path": "/ext/sweep2", "timestamp": "1798761600000",
+    "timezone": "Europe/Berlin", "filename": "sweep", "install_key": "1", "app_id": "app",
+    "version": "9.9.9",
+}
+BODIES = {
+    ("POST", "/api/access/tokens"): {"name": "sweep"},
+    ("PUT", "/api/kelmo/snapshot"): {},
+    ("PUT", "/api/kelmo/profiles/{slot}"): {},
+    ("POST", "/api/display/draw"): {"application_name": "app", "elements": []},
+    ("DELETE", "/api/display/draw"): {},
+    ("POST", "/api/audio/play"): {"path": "/ext/none.snd"},
+    ("POST", "/api/name"): {"name": "Desk"},
+    ("POST", "/api/wifi/connect"): NETWORK,
+    ("POST", "/api/smart_home/switch"): {"on": True},
+    ("PUT", "/api/account/backend"): {"address": "broker.test"},
+    ("PUT", "/api/apps/settings"): {},
+    ("POST", "/api/update/autoupdate"): {"enabled": False},
+}
+UPLOAD = b"sixteen bytes..."
+# Whatever changes how the others are reached, or ends them, goes last, in this order. Removing the
+# smart-home pairings restarts the device.
+LAST = ["POST /api/input", "POST /api/access", "POST /api/apps/quit", "POST /api/update",
+        "DELETE /api/smart_home/pairing"]
+
+
+def routes():
+    """(method, path with its parameters filled in, bound) for each operation of the API."""
+    found = []
+    for template, operations in openapi()["paths"].items():
+        for method, operation in operations.items():
+            if method not in ("get", "post", "put", "delete"):
+                continue
+            method = method.upper()
+            parameters = operations.get("parameters", []) + operation.get("parameters", [])
+            names = [parameter.get("name") or parameter["$ref"].rsplit("/", 1)[1]
+                     for parameter in parameters]
+            path = re.sub(r"\{(\w+)\}", lambda match: VALUES[match[1]], template)
+            query = "&".join(f"{name}={VALUES[name]}" for name in names
+                             if name in VALUES and f"{{{name}}}" not in template)
+            body = BODIES.get((method, template))
+            if body is None and "requestBody" in operation:
+                body = UPLOAD if "$ref" in operation["requestBody"] else {}
+            bound = ROUTE_BOUNDS_MS.get((method, template), BOUND_MS)
+            found.append((method, path + (f"?{query}" if query else ""), body, bound))
+    def rank(route):
+        request = f"{route[0]} {route[1]}"
+        return next((i for i, last in enumerate(LAST, 1) if request.startswith(last)), 0)
+
+    return sorted(found, key=rank)
+
+
+def answer_within(device, bound_ms, *request, **options):
+    """The reply, once it has come in virtual time; the time does not move in between."""
+    with device.open_api() as client:
+        client.start(*request, **options)
+        start = device.state()["time_ms"]
+        device.wait_until(client.has_spoken, timeout_ms=bound_ms, step_ms=250)
+        print("SWEEP", request[0], request[1], device.state()["time_ms"] - start)
+        return client.reply()
+
+
+def sweep(device, slack_ms=0):
+    for method, path, body, bound in routes():
+        reply = answer_within(device, bound + slack_ms, method, path, body)
+        assert reply.status != 408, (method, path)
+    # New clients wait while the device starts again.
+    assert answer_within(device, 10_000, "GET", "version").status == 200
+
+
+# Set while the device runs, or before a start of its own.
+RADIO_FAULTS = [{"wifi": "refusing"}, {"wifi": "silent"}, {"access_point": 0}, {"wifi_dhcp": 0},
+                {"ble": "failing"}, {"ble": "silent"}, {"ble": "stalled"}, {"matter": "silent"},
+                {"matter": "unprovisioned"}, {"signer": "refusing"}, {"signer": "slow"},
+                {"user_data": "silent"}]
+LINK_FAULTS = [{"coprocessor": "bad_crc"}, {"coprocessor": "stalled"}]
+LINK_START_FAULTS = [{"coprocessor": value} for value in ("absent", "wrong_echo", "bad_crc",
+                                                         "stalled")]
+CARD_FAULTS = [{"card_fault": value} for value in ("crc", "stall", "slow", "stuck")]
+
+
+def fault_id(switches):
+    return ",".join(f"{name}={value}" for name, value in switches.items())
+
+
+@pytest.fixture
+def quiet_device(make_device):
+    """Time moves only when the test lets it, so that a wait is measured in virtual time."""
+    device = make_device(speed="max")
+    device.set(speed=0)
+    device.wait_for_log("No SSID specified")  # The radio has started.
+    return device
+
+
+@pytest.mark.parametrize("switches", RADIO_FAULTS + LINK_FAULTS, ids=fault_id)
+def test_every_route_answers_under_a_fault_of_a_running_radio_or_link(quiet_device, switches):
+    quiet_device.set(**switches)
+    quiet_device.advance(2000)
+    sweep(quiet_device)
+
+
+@pytest.mark.parametrize("switches", LINK_START_FAULTS, ids=fault_id)
+def test_every_route_answers_when_the_link_fails_as_it_starts(quiet_device, switches):
+    quiet_device.set(**switches)
+    quiet_device.power_cut()
+    quiet_device.advance(3000)
+    sweep(quiet_device)
+
+
+@pytest.mark.parametrize("switches", CARD_FAULTS, ids=fault_id)
+def test_every_route_answers_under_a_card_fault(quiet_device, switches):
+    quiet_device.set(**switches, card_fault_after=0)
+    sweep(quiet_device, slack_ms=CARD_SLACK_MS.get(switches["card_fault"], 0))
