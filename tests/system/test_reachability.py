@@ -13,9 +13,8 @@ ROUTE_BOUNDS_MS = {
     ("POST", "/api/wifi/connect"): 75_000,
     ("POST", "/api/wifi/disconnect"): 30_000,
 }
-# A stalled card holds each transfer for a minute before the storage service gives up on it; a
-# slow one takes 100 ms after each write, and preparing an upload takes many.
-CARD_SLACK_MS = {"stall": 75_000, "slow": 30_000}
+# A slow card takes 100 ms after each write, and preparing an upload takes many.
+CARD_SLACK_MS = {"slow": 30_000}
 
 NETWORK = {"ssid": "KelmoLab", "password": "kelmolab", "security": "WPA2",
            "ip_config": {"ip_method": "dhcp"}}
@@ -80,10 +79,47 @@ def answer_within(device, bound_ms, *request, **options):
     """The reply, once it has come in virtual time; the time does not move in between."""
     with device.open_api() as client:
         client.start(*request, **options)
-        start = device.state()["time_ms"]
         device.wait_until(client.has_spoken, timeout_ms=bound_ms, step_ms=250)
-        print("SWEEP", request[0], request[1], device.state()["time_ms"] - start)
         return client.reply()
+
+
+UNANSWERED_WIFI = (503, "Command timed out")
+BLE_ROUTES = [("GET", "ble/status", "Unable to get BLE status"),
+              ("POST", "ble/enable", "Unable to start BLE"),
+              ("POST", "ble/disable", "Unable to stop BLE"),
+              ("DELETE", "ble/pairing", "Unable to remove pairing")]
+
+
+def test_a_silent_radio_fails_each_wifi_request_in_time_and_the_api_goes_on(quiet_device):
+    device = quiet_device
+    device.set(wifi="silent")
+    with device.open_api() as scan, device.open_api() as other:
+        scan.start("GET", "wifi/networks")
+        other.start("GET", "version")
+        device.wait_until(other.has_spoken, timeout_ms=16_000, step_ms=250)
+        assert scan.reply().error == UNANSWERED_WIFI
+        assert other.reply().status == 200
+    assert answer_within(device, 26_000, "POST", "wifi/connect", NETWORK).error == UNANSWERED_WIFI
+    assert answer_within(device, 1000, "GET", "wifi/status").json == {"state": "disconnected"}
+
+    device.set(wifi="ok")
+    assert answer_within(device, 16_000, "GET", "wifi/networks").json["count"] == 4
+    answer_within(device, 26_000, "POST", "wifi/connect", NETWORK)
+    assert answer_within(device, 1000, "GET", "wifi/status").json["state"] == "connected"
+    device.set(wifi="silent")
+    assert answer_within(device, 11_000, "POST", "wifi/disconnect").error == UNANSWERED_WIFI
+    assert answer_within(device, 1000, "GET", "wifi/status").json == {"state": "disconnected"}
+
+
+@pytest.mark.parametrize("restart, switches", [(True, {"coprocessor": "bad_crc"}),
+                                               (False, {"ble": "silent"})])
+def test_a_radio_that_cannot_answer_fails_each_ble_route_in_time(quiet_device, restart, switches):
+    quiet_device.set(**switches)
+    if restart:
+        quiet_device.power_cut()  # So that the link fails as it starts.
+    for method, path, text in BLE_ROUTES:
+        assert answer_within(quiet_device, 6000, method, path).error == (503, text), path
+    assert answer_within(quiet_device, 1000, "GET", "version").status == 200
 
 
 def sweep(device, slack_ms=0):

@@ -21,7 +21,9 @@ void begin(BleCommandEngine* engine, const BleCommand& command) {
     if (!ble_command_engine_run(engine, frame)) {
         ble_command_engine_unblock_with_result(engine, false);
     } else if (engine->current) {
-        engine->unanswered.start(ble_command_time_limit_ms(command.code));
+        const uint32_t limit = ble_command_time_limit_ms(command.code);
+        engine->answer_deadline.emplace(limit);
+        engine->unanswered.start(limit);
     }
 }
 
@@ -32,7 +34,7 @@ BleCommandEngine::BleCommandEngine(Ble* ble,
                                    vesk::EventLoop& loop, std::function<void()> wake)
     : ble{ble}, table{table}, wake{std::move(wake)},
       unanswered{loop, VeskEventLoopTimerTypeOnce, [this] {
-                     if (!current) return;
+                     if (!current || !answer_deadline || !answer_deadline->expired()) return;
                      VESK_LOG_W(TAG, "No answer to command %d", current->code);
                      ble_command_engine_unblock_with_result(this, false);
                  }} {}
@@ -94,6 +96,7 @@ void ble_command_engine_unblock_with_result(BleCommandEngine* engine, bool resul
         VESK_LOG_W(TAG, "No command, skip");
         return;
     }
+    engine->answer_deadline.reset();
     engine->unanswered.stop();
     const BleCommand command = *std::exchange(engine->current, std::nullopt);
     if (command.reply) {

@@ -166,11 +166,18 @@ void Wifi::send_request() {
         request.size()) {
         return fail_request(WifiStatusTimeout);
     }
-    answer_timer_.start(answer_time_limit_ms(current_->request_type));
+    const uint32_t limit = answer_time_limit_ms(current_->request_type);
+    answer_deadline_.emplace(limit);
+    answer_timer_.start(limit);
+}
+
+void Wifi::stop_waiting_for_answer() {
+    answer_deadline_.reset();
+    answer_timer_.stop();
 }
 
 void Wifi::on_unanswered() {
-    if (!current_) return;
+    if (!current_ || !answer_deadline_ || !answer_deadline_->expired()) return;
     VESK_LOG_W(TAG, "No answer to request type: %d", current_->request_type);
     fail_request(WifiStatusTimeout);
 }
@@ -189,7 +196,7 @@ void Wifi::log_failure(WifiStatus status) const {
 }
 
 void Wifi::wifi_api_unlock(WifiStatus status) {
-    answer_timer_.stop();
+    stop_waiting_for_answer();
     const WifiMessage message = *std::exchange(current_, {});
     if (message.reply) {
         api_queue.get(0);
@@ -209,7 +216,7 @@ void Wifi::wifi_process_response(const WifiResponse& response) {
         VESK_LOG_W(TAG, "Dropping a response of type %d that nobody waits for", response.type());
         return;
     }
-    answer_timer_.stop();
+    stop_waiting_for_answer();
     if (response.status() != WifiStatusOk) return fail_request(response.status());
 
     switch (response.type()) {

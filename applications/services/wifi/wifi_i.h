@@ -51,6 +51,7 @@ private:
     void wifi_process_request();
     void send_request();
     void on_unanswered();
+    void stop_waiting_for_answer();
     void fail_request(WifiStatus status);
     void log_failure(WifiStatus status) const;
     void wifi_api_unlock(WifiStatus status);
@@ -69,8 +70,11 @@ private:
     WifiNet net_;
 
     std::optional<WifiMessage> current_;
-    /// A co-processor that drops a request must not keep the service from all the others.
+    /// A co-processor that drops a request must not keep the service from all the others. The
+    /// deadline tells a due answer from a stale firing of the timer, which the loop may deliver
+    /// after a long wait for DHCP although the timer was stopped meanwhile.
     vesk::LoopTimer answer_timer_{event_loop, VeskEventLoopTimerTypeOnce, [this] { on_unanswered(); }};
+    std::optional<vesk::Deadline> answer_deadline_;
     /// The service's own next request. It goes before the callers'.
     std::optional<WifiMessage> scheduled_;
 

@@ -115,6 +115,8 @@ FIRMWARE_TEST(Wifi, AFailedJoinSaysWhyAndSavesNothing) {
                      status == WifiStatusConfigurationFailed ? "" : credentials.ssid);
         EXPECT_FALSE(contains(saved_settings(), credentials.ssid));
     }
+    // The long wait for DHCP outlasts the time that the join's answer may take.
+    EXPECT_FALSE(contains(log(), "No answer"));
     set("wifi_dhcp=1");
     EXPECT_EQ(join_wifi(wifi), WifiStatusOk);
     EXPECT_EQ(wifi_info(wifi).ip_config.ip4.address, kLease);
