@@ -76,7 +76,8 @@ FIRMWARE_TEST_WITH(Intercom, TakesNothingAfterAFrameThatBreaksTheRules, kRecordD
 FIRMWARE_TEST(Intercom, ALinkThatNeverStartedOpensChannelsAndSendsNothing) {
     test::set_link_fault(Fault::Absent);
     Intercom* intercom = test::start_link();
-    ASSERT_TRUE(test::wait_until([&] { return test::link_status(intercom) == IntercomStatusErrorSync; }));
+    ASSERT_TRUE(
+        test::wait_until([&] { return test::link_status(intercom) == IntercomStatusErrorSync; }));
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(intercom_tx(open_debug(intercom), "x", 1, VeskWaitForever), 0U);
     }

@@ -9,6 +9,7 @@ constexpr char TAG[] = "WifiSrv";
 constexpr VeskWait kSendTimeoutMs = 5000;
 constexpr VeskWait kPriorityTimeoutMs = 10;
 constexpr VeskWait kResponseQueueTimeoutMs = 200;
+constexpr uint32_t kInitRetryDelayMs = 10'000;
 
 /// How long the co-processor may take to answer each request that is sent. A join takes the
 /// longest; the simulated radio needs 1.2 s for a scan and 0.4 s for a join.
@@ -108,7 +109,8 @@ void Wifi::wifi_pending_request_callback() {
     }
     if (!current_) return;
     // Its caller has given up, and would not learn of the outcome.
-    if (current_->reply && current_->reply->is_abandoned()) return wifi_api_unlock(WifiStatusTimeout);
+    if (current_->reply && current_->reply->is_abandoned())
+        return wifi_api_unlock(WifiStatusTimeout);
     wifi_process_request();
 }
 
@@ -178,8 +180,16 @@ void Wifi::stop_waiting_for_answer() {
 
 void Wifi::on_unanswered() {
     if (!current_ || !answer_deadline_ || !answer_deadline_->expired()) return;
-    VESK_LOG_W(TAG, "No answer to request type: %d", current_->request_type);
+    const WifiRequestType type = current_->request_type;
+    VESK_LOG_W(TAG, "No answer to request type: %d", type);
     fail_request(WifiStatusTimeout);
+    if (type == WifiRequestTypeInit) init_retry_timer_.start(kInitRetryDelayMs);
+}
+
+void Wifi::retry_init() {
+    const bool is_link_up =
+        vesk::value_of<IntercomStatus>(intercom_get_state(intercom_.get())) == IntercomStatusOk;
+    if (is_link_up && state.get().state == WifiStateUnknown) take_up_priority(WifiRequestTypeInit);
 }
 
 void Wifi::fail_request(WifiStatus status) {

@@ -23,8 +23,7 @@ bool submit(Wifi* wifi, WifiMessage message, WifiReply& reply) {
 }
 
 /// The outcome, or Timeout if the service is still busy with it when it should long have ended.
-WifiOutcome call(Wifi* wifi, const WifiMessage& message,
-                 VeskWait timeout = VeskWaitForever) {
+WifiOutcome call(Wifi* wifi, const WifiMessage& message, VeskWait timeout = VeskWaitForever) {
     WifiReply reply;
     if (!submit(wifi, message, reply)) return {WifiStatusTimeout};
     // The service's own next request, such as joining the saved network, may go first.

@@ -51,6 +51,7 @@ private:
     void wifi_process_request();
     void send_request();
     void on_unanswered();
+    void retry_init();
     void stop_waiting_for_answer();
     void fail_request(WifiStatus status);
     void log_failure(WifiStatus status) const;
@@ -73,8 +74,12 @@ private:
     /// A co-processor that drops a request must not keep the service from all the others. The
     /// deadline tells a due answer from a stale firing of the timer, which the loop may deliver
     /// after a long wait for DHCP although the timer was stopped meanwhile.
-    vesk::LoopTimer answer_timer_{event_loop, VeskEventLoopTimerTypeOnce, [this] { on_unanswered(); }};
+    vesk::LoopTimer answer_timer_{event_loop, VeskEventLoopTimerTypeOnce,
+                                  [this] { on_unanswered(); }};
     std::optional<vesk::Deadline> answer_deadline_;
+    /// A radio that did not answer its initialisation may yet come round.
+    vesk::LoopTimer init_retry_timer_{event_loop, VeskEventLoopTimerTypeOnce,
+                                      [this] { retry_init(); }};
     /// The service's own next request. It goes before the callers'.
     std::optional<WifiMessage> scheduled_;
 

@@ -208,6 +208,16 @@ FIRMWARE_TEST(Wifi, ARequestThatTheRadioDropsFailsInTimeAndTheNextIsServed) {
     EXPECT_FALSE(is_interface_up());
 }
 
+FIRMWARE_TEST(Wifi, ARadioThatMissedItsInitialisationIsAskedAgain) {
+    set("wifi=silent");
+    Wifi* const wifi = launch_wifi();
+    vesk_delay_ms(15'000);
+    EXPECT_EQ(wifi_info(wifi).state, WifiStateUnknown);
+    set("wifi=ok");
+    EXPECT_TRUE(reaches(wifi, WifiStateDisconnected, 30'000));
+    EXPECT_EQ(scan(wifi), WifiStatusOk);
+}
+
 FIRMWARE_TEST(Wifi, TheHostNameFollowsTheDeviceName) {
     start_wifi();
     const netif* const interface = network_find_netif(NetworkNetifWifi);
