@@ -1,10 +1,12 @@
 """No peer that stops answering, neither the radio, the link nor the card, may hang the HTTP API."""
 
 import re
+import select
 
 import pytest
 
 from api_client import openapi
+from shell_client import PROMPT, plain
 
 # Virtual ms. Most routes answer at once; those that wait on the radio have a bound of their own.
 BOUND_MS = 15_000
@@ -122,6 +124,31 @@ def test_a_radio_that_cannot_answer_fails_each_ble_route_in_time(quiet_device, r
     assert answer_within(quiet_device, 1000, "GET", "version").status == 200
 
 
+def shell_within(device, bound_ms, line):
+    """The output of a shell command, once it has ended in virtual time."""
+    device.set(speed=1000)
+    with device.open_shell() as shell:
+        device.set(speed=0)
+        shell.send(line + "\r")
+        received = bytearray()
+
+        def has_ended():
+            while select.select([shell.socket], [], [], 0)[0]:
+                piece = shell.socket.recv(1 << 16)
+                assert piece, f"the shell closed after {received[-300:]!r}"
+                received.extend(piece)
+            return PROMPT in received
+
+        device.wait_until(has_ended, timeout_ms=bound_ms, step_ms=250)
+        return plain(bytes(received))
+
+
+# Those that need the co-processor, with what each may say when it cannot have it.
+SHELL_COMMANDS = [("tls_crypto_test", "Failed to sign data|No link to the co-processor"),
+                  ("crypto_backup verify", "Data verification failed"),
+                  ("status_lights 1 2 3", "Failed to set status lights color")]
+
+
 def sweep(device, slack_ms=0):
     for method, path, body, bound in routes():
         reply = answer_within(device, bound + slack_ms, method, path, body)
@@ -167,6 +194,8 @@ def test_every_route_answers_when_the_link_fails_as_it_starts(quiet_device, swit
     quiet_device.power_cut()
     quiet_device.advance(3000)
     sweep(quiet_device)
+    for line, complaint in SHELL_COMMANDS:
+        assert re.search(complaint, shell_within(quiet_device, 20_000, line)), line
 
 
 @pytest.mark.parametrize("switches", CARD_FAULTS, ids=fault_id)

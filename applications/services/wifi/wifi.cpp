@@ -109,9 +109,11 @@ void Wifi::wifi_pending_request_callback() {
     }
     if (!current_) return;
     // Its caller has given up, and would not learn of the outcome.
-    if (current_->reply && current_->reply->is_abandoned())
-        return wifi_api_unlock(WifiStatusTimeout);
-    wifi_process_request();
+    if (current_->reply && current_->reply->is_abandoned()) {
+        wifi_api_unlock(WifiStatusTimeout);
+    } else {
+        wifi_process_request();
+    }
 }
 
 void Wifi::take_up_priority(WifiRequestType type) {
