@@ -44,7 +44,7 @@ void ble_intercom_rx_callback(const void* data, size_t data_size, void* context)
 void ble_custom_event_callback(Ble* ble, uint32_t events) {
     // A link that has failed meanwhile needs no channel.
     if (events & EventDeinit) {
-        ble_command_engine_unblock_with_result(&ble->engine, false);
+        if (ble->engine.current) ble_command_engine_unblock_with_result(&ble->engine, false);
         ble_command_engine_start(&ble->engine, BleCommandDeinit);
     } else if (events & EventInit) {
         ble->channel = intercom_channel_open(ble->intercom.get(), IntercomChannelIdBle,
