@@ -43,6 +43,17 @@ def test_every_pixel_of_a_pattern_arrives(device, display, mode, size, levels):
     assert device.state()["front"]["errors"] == 0
 
 
+def test_the_oled_holds_the_grey_scale_table_that_it_was_sent(device):
+    def table():
+        return device.state()["back"]["grey_table"]
+
+    device.wait_until(lambda: table() == [2, 4, 7, 10, 14, 18, 22, 27, 31, 36, 41, 47, 52, 58, 63])
+    device.shell("display gamma back 63 220")
+    device.wait_until(lambda: table() == [1, 1, 2, 4, 6, 9, 12, 16, 21, 26, 32, 39, 46, 55, 63])
+    # Nor has any chip found a setting that it could not work with.
+    assert device.state()["complaints"] == []
+
+
 def test_brightness_follows_the_setting_or_the_light_and_is_kept(device):
     upload(device, Image.new("RGB", (72, 16), "white"))
     with device.open_shell() as shell:

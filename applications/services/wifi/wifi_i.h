@@ -1,10 +1,10 @@
 /// The Wi-Fi service from inside.
 #pragma once
 
-#include "applications/services/device_name/device_name.h"
 #include "applications/services/wifi/wifi_net.h"
 #include "applications/services/wifi/wifi_protocol.h"
 #include "applications/services/wifi/wifi_settings.h"
+#include "lib/device_name/device_name.h"
 #include "lib/network/network.h"
 
 #include <optional>
