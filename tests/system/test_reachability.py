@@ -78,11 +78,20 @@ def routes():
 
 
 def answer_within(device, bound_ms, *request, **options):
-    """The reply, once it has come in virtual time; the time does not move in between."""
+    """The reply, once it has begun within `bound_ms` of virtual time."""
     with device.open_api() as client:
         client.start(*request, **options)
         device.wait_until(client.has_spoken, timeout_ms=bound_ms, step_ms=250)
+        return read_reply(device, client)
+
+
+def read_reply(device, client):
+    # The rest of a long reply waits for the device to see its first part taken.
+    device.set(speed=1000)
+    try:
         return client.reply()
+    finally:
+        device.set(speed=0)
 
 
 UNANSWERED_WIFI = (503, "Command timed out")
@@ -99,8 +108,8 @@ def test_a_silent_radio_fails_each_wifi_request_in_time_and_the_api_goes_on(quie
         scan.start("GET", "wifi/networks")
         other.start("GET", "version")
         device.wait_until(other.has_spoken, timeout_ms=16_000, step_ms=250)
-        assert scan.reply().error == UNANSWERED_WIFI
-        assert other.reply().status == 200
+        assert read_reply(device, scan).error == UNANSWERED_WIFI
+        assert read_reply(device, other).status == 200
     assert answer_within(device, 26_000, "POST", "wifi/connect", NETWORK).error == UNANSWERED_WIFI
     assert answer_within(device, 1000, "GET", "wifi/status").json == {"state": "disconnected"}
 
@@ -174,7 +183,7 @@ def fault_id(switches):
 
 @pytest.fixture
 def quiet_device(make_device):
-    """Time moves only when the test lets it, so that a wait is measured in virtual time."""
+    """Waits are measured in virtual time, which moves only when the test lets it."""
     device = make_device(speed="max")
     device.set(speed=0)
     device.wait_for_log("No SSID specified")  # The radio has started.
