@@ -86,8 +86,9 @@ def answer_within(device, bound_ms, *request, **options):
 
 
 def read_reply(device, client):
-    # The rest of a long reply waits for the device to see its first part taken.
-    device.set(speed=1000)
+    # The rest of a long reply waits for the device to see its first part taken; a little time is
+    # enough, and more would let a slow card's writes run on into the next request.
+    device.set(speed=10)
     try:
         return client.reply()
     finally:
@@ -160,7 +161,10 @@ SHELL_COMMANDS = [("tls_crypto_test", "Failed to sign data|No link to the co-pro
 
 def sweep(device, slack_ms=0):
     for method, path, body, bound in routes():
-        reply = answer_within(device, bound + slack_ms, method, path, body)
+        try:
+            reply = answer_within(device, bound + slack_ms, method, path, body)
+        except AssertionError as failure:
+            raise AssertionError(f"{method} {path}: {failure}") from None
         assert reply.status != 408, (method, path)
     # New clients wait while the device starts again.
     assert answer_within(device, 10_000, "GET", "version").status == 200
