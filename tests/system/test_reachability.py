@@ -23,13 +23,13 @@ NETWORK = {"ssid": "KelmoLab", "password": "kelmolab", "security": "WPA2",
 
 # Plausible values for each parameter, by name; the routes' own checks are not what is tried here.
 VALUES = {
-    "mode": "disabled", "key": "back",  # The access key goes unchecked with that mode.
-    "short_id": "abcd", "slot": "kelmo", "application_name": "app",
+    "mode": "disabled", "key": "back", "short_id": "abcd", "slot": "kelmo", "application_name": "app",
     "value": "50", "display": "0", "volume": "50", "silent": "0", "file": "a.bin",
     "path": "/ext/sweep", "append": "0", "new_path": "/ext/sweep2", "timestamp": "1798761600000",
     "timezone": "Europe/Berlin", "filename": "sweep", "install_key": "1", "app_id": "app",
     "version": "9.9.9",
 }
+ROUTE_VALUES = {("/api/access", "key"): "1234"}
 BODIES = {
     ("POST", "/api/access/tokens"): {"name": "sweep"},
     ("PUT", "/api/kelmo/snapshot"): {},
@@ -63,18 +63,28 @@ def routes():
             names = [parameter.get("name") or parameter["$ref"].rsplit("/", 1)[1]
                      for parameter in parameters]
             path = re.sub(r"\{(\w+)\}", lambda match: VALUES[match[1]], template)
-            query = "&".join(f"{name}={VALUES[name]}" for name in names
-                             if name in VALUES and f"{{{name}}}" not in template)
+            query = "&".join(f"{name}={ROUTE_VALUES.get((template, name), VALUES[name])}"
+                             for name in names if name in VALUES and f"{{{name}}}" not in template)
             body = BODIES.get((method, template))
             if body is None and "requestBody" in operation:
                 body = UPLOAD if "$ref" in operation["requestBody"] else {}
             bound = ROUTE_BOUNDS_MS.get((method, template), BOUND_MS)
             found.append((method, path + (f"?{query}" if query else ""), body, bound))
+
     def rank(route):
         request = f"{route[0]} {route[1]}"
         return next((i for i, last in enumerate(LAST, 1) if request.startswith(last)), 0)
 
     return sorted(found, key=rank)
+
+
+@pytest.fixture
+def quiet_device(make_device):
+    """Waits are measured in virtual time, which moves only when the test lets it."""
+    device = make_device(speed="max")
+    device.set(speed=0)
+    device.wait_for_log("No SSID specified")  # The radio has started.
+    return device
 
 
 def answer_within(device, bound_ms, *request, **options):
@@ -160,14 +170,18 @@ SHELL_COMMANDS = [("tls_crypto_test", "Failed to sign data|No link to the co-pro
 
 
 def sweep(device, slack_ms=0):
+    boots = device.boots()
     for method, path, body, bound in routes():
         try:
             reply = answer_within(device, bound + slack_ms, method, path, body)
         except AssertionError as failure:
             raise AssertionError(f"{method} {path}: {failure}") from None
         assert reply.status != 408, (method, path)
-    # New clients wait while the device starts again.
-    assert answer_within(device, 10_000, "GET", "version").status == 200
+        if (method, path) == ("DELETE", "/api/smart_home/pairing") and reply.status == 200:
+            # A stalled card holds up both the shutdown and the next start.
+            device.wait_until(lambda: device.boots() > boots, timeout_ms=30_000, step_ms=250)
+    # New clients wait while the device starts.
+    assert answer_within(device, BOUND_MS, "GET", "version").status == 200
 
 
 # Set while the device runs, or before a start of its own.
@@ -179,19 +193,11 @@ LINK_FAULTS = [{"coprocessor": "bad_crc"}, {"coprocessor": "stalled"}]
 LINK_START_FAULTS = [{"coprocessor": value} for value in ("absent", "wrong_echo", "bad_crc",
                                                          "stalled")]
 CARD_FAULTS = [{"card_fault": value} for value in ("crc", "stall", "slow", "stuck")]
+CARD_START_FAULTS = [{"card": "none"}]
 
 
 def fault_id(switches):
     return ",".join(f"{name}={value}" for name, value in switches.items())
-
-
-@pytest.fixture
-def quiet_device(make_device):
-    """Waits are measured in virtual time, which moves only when the test lets it."""
-    device = make_device(speed="max")
-    device.set(speed=0)
-    device.wait_for_log("No SSID specified")  # The radio has started.
-    return device
 
 
 @pytest.mark.parametrize("switches", RADIO_FAULTS + LINK_FAULTS, ids=fault_id)
@@ -201,14 +207,15 @@ def test_every_route_answers_under_a_fault_of_a_running_radio_or_link(quiet_devi
     sweep(quiet_device)
 
 
-@pytest.mark.parametrize("switches", LINK_START_FAULTS, ids=fault_id)
-def test_every_route_answers_when_the_link_fails_as_it_starts(quiet_device, switches):
+@pytest.mark.parametrize("switches", LINK_START_FAULTS + CARD_START_FAULTS, ids=fault_id)
+def test_every_route_answers_when_the_link_or_the_card_fails_as_it_starts(quiet_device, switches):
     quiet_device.set(**switches)
     quiet_device.power_cut()
     quiet_device.advance(3000)
     sweep(quiet_device)
-    for line, complaint in SHELL_COMMANDS:
-        assert re.search(complaint, shell_within(quiet_device, 20_000, line)), line
+    if "coprocessor" in switches:
+        for line, complaint in SHELL_COMMANDS:
+            assert re.search(complaint, shell_within(quiet_device, 20_000, line)), line
 
 
 @pytest.mark.parametrize("switches", CARD_FAULTS, ids=fault_id)
