@@ -168,6 +168,33 @@ def test_a_file_in_transit_never_hangs_the_server(device):
             assert upload.reply().status == 200
 
 
+@pytest.mark.parametrize("folder, upload, removal, refusal", [
+    ("/ext/pd", "storage/write?path=/ext/pd/b/up", "storage/remove?path=/ext/pd",
+     (400, "file is already open")),
+    ("/ext/user_assets/app", "assets/upload?application_name=app&file=b/up",
+     "assets/upload?application_name=app", (503, "File delete failed")),
+])
+def test_a_folder_with_a_file_in_transit_is_not_removed_at_all(device, folder, upload, removal,
+                                                                refusal):
+    def tree():
+        return {f"{name}/{inner}" for name in names(device, folder)
+                for inner in names(device, f"{folder}/{name}") or [""]}
+
+    for name in ("a", "b/c", "d"):
+        device.write(f"{folder}/{name}", name)
+    with device.open_api() as transfer:
+        transfer.start_upload(upload, 2, b"u")
+        wait_for_file(device, f"{folder}/b/up")
+        assert device.refusal("DELETE", removal) == refusal
+        assert tree() == {"a/", "b/c", "b/up", "d/"}
+        assert device.shell(f"storage remove {folder}") == "Storage error: file is already open"
+        transfer.socket.sendall(b"p")
+        assert transfer.reply().status == 200
+    assert device.read(f"{folder}/b/up") == b"up"
+    device.api("DELETE", removal)
+    assert folder.rsplit("/", 1)[1] not in names(device, folder.rsplit("/", 1)[0])
+
+
 def test_a_download_that_stands_still_does_not_hang_a_service_that_wants_the_file(device):
     storage(device, "POST", "write", NAME_SETTINGS, bytes(8 * 2**20))  # More than sockets buffer.
     with device.open_api() as download:

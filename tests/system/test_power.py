@@ -124,6 +124,8 @@ def test_restart_modes(device, command, resets, cpu, coprocessor):
     assert (state["resets"], state["cpu"], state["coprocessor"]["phase"]) == (resets, cpu, coprocessor)
     assert (state["coprocessor"]["starts"] > 1) == (command != "boot u5")
     assert "Intercom error" not in device.console()
+    # Like a start, a restart that nothing went wrong with logs no error.
+    assert "[E]" not in device.console()
     if cpu == "running":
         assert device.read("/ext/note") == b"kept"
 

@@ -80,9 +80,11 @@ WifiStatus wifi_forget(Wifi* wifi) {
 vesk::Subscription wifi_power_init(Wifi* wifi) {
     // A co-processor that sits in its boot loader never answers, and must not hold up the restart.
     const auto on_event = [wifi](const PowerEvent& event) {
-        if (event.type == PowerEventShutdown) {
-            call(wifi, {.request_type = WifiRequestTypeDisconnect}, kShutdownTimeoutMs);
-        }
+        if (event.type != PowerEventShutdown) return;
+        // Without a network there is nothing to leave, and asking would only be refused.
+        const WifiState state = wifi->state.get().state;
+        if (state == WifiStateUnknown || state == WifiStateDisconnected) return;
+        call(wifi, {.request_type = WifiRequestTypeDisconnect}, kShutdownTimeoutMs);
     };
     const vesk::Record<Power> power{"power"};
     return vesk::subscribe<PowerEvent>(power_get_pubsub(power.get()), on_event);

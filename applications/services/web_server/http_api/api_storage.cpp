@@ -82,7 +82,10 @@ void api_storage_read_callback(HttpConnection& http, const HttpRequest& request)
 void api_storage_delete_callback(HttpConnection& http, const HttpRequest& request) {
     const auto path = api_storage_parse_path_parameter(request);
     if (is_refused(http, request, path, HttpApiFileUse::Change)) return;
-    reply_result(http, storage_simply_remove_recursive(open_storage().get(), path->c_str()));
+    // A refused removal has removed nothing, and the client learns what stood in the way.
+    const FS_Error error = storage_common_remove_recursive(open_storage().get(), path->c_str());
+    if (error != FSE_OK) return http.reply_error(400, storage_error_get_desc(error));
+    http.reply_ok();
 }
 
 void api_storage_mkdir_callback(HttpConnection& http, const HttpRequest& request) {
