@@ -11,6 +11,7 @@ if(NOT KELMO_HOST)
     add_custom_target(size ALL
         COMMAND ${PYTHON} ${PROJECT_SOURCE_DIR}/tools/firmware_size.py ${archives}
         DEPENDS ${firmware_modules}
+        COMMENT "Measuring the firmware's own modules"
         USES_TERMINAL)
     return()
 endif()

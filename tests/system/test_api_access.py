@@ -127,6 +127,22 @@ def test_a_token_is_shown_once_and_its_holder_may_revoke_only_it(device):
     assert json.loads(device.read(TOKENS)) == {"tokens": []}
 
 
+def test_a_token_cannot_change_the_mode_nor_set_a_key_to_mint_with(device):
+    join_wifi(device)
+    device.api("POST", "access", query={"mode": "key", "key": KEY})
+    holder = using(mint(device)["token"])
+    for port in ["wifi_http", "http"]:
+        for query in [{"mode": "key", "key": "1111"}, {"mode": "enabled"}, {"mode": "disabled"}]:
+            assert device.refusal("POST", "access", query=query, port=port, **holder) == FORBIDDEN
+    assert device.api("GET", "access").json == {"mode": "key", "key_valid": True}
+    assert device.refusal("POST", "access/tokens", {"name": "x"}, port="wifi_http",
+                          **using("1111")) == FORBIDDEN
+    # The key's holder is the owner, and may.
+    device.api("POST", "access", query={"mode": "key", "key": "1111"}, port="wifi_http",
+               **using(KEY))
+    device.api("GET", "name", port="wifi_http", **using("1111"))
+
+
 def test_a_token_revoked_in_mid_request_gains_nothing(device):
     other = mint(device)["short_id"]
     for method in ["POST", "DELETE"]:

@@ -21,7 +21,9 @@ ACCESS = "/ext/apps_data/web_server/access.json"
 TOKENS = "/ext/apps_data/tokens/access.json"
 # A file in each folder that holds credentials or secrets.
 SECRETS = [ACCESS, TOKENS, "/ext/apps_data/wifi/settings.json", "/ext/apps_data/mqtt/state.json",
-           "/ext/apps_assets/mqtt/device.key", "/ext/apps_data/jsrunner/clock.settings.json"]
+           "/ext/apps_assets/mqtt/device.key", "/ext/apps_data/jsrunner/clock.settings.json",
+           # Not secret, but it opens the shell, which has no login, to Wi-Fi.
+           "/ext/apps_data/sysctl/settings.json"]
 PROTECTED = (403, "Path holds credentials or secrets")
 
 

@@ -335,6 +335,9 @@ def test_what_the_proxy_refuses_by_one_route_it_refuses_by_every_route(linked, c
                     b"GET /api/storage/read?path=/ext/Apps_Data/MQTT./state.json HTTP/1.1\r\n\r\n",
                     b"GET /api/storage/list?path=/ext/apps_data/tokens HTTP/1.1\r\n\r\n",
                     post(f"storage/write?path={SETTINGS}", rogue),
+                    # That would open the shell, which has no login, to Wi-Fi.
+                    post("storage/write?path=/ext/apps_data/sysctl/settings.json",
+                         '{"version": 1, "values": {"cli_wifi_enabled": true}}'),
                     f"POST /api/storage/rename?path=/ext/apps_data&new_path=/ext/x HTTP/1.1\r\n"
                     "\r\n".encode(),
                     b"DELETE /api/storage/remove?path=/ext/apps_data/web_server HTTP/1.1\r\n\r\n"]:
@@ -355,12 +358,20 @@ def test_what_the_proxy_refuses_by_one_route_it_refuses_by_every_route(linked, c
 
 
 def test_a_response_too_large_to_hold_is_not_sent_in_part(linked, cloud):
-    linked.write("/ext/huge.bin", bytes(300_000))
-    cloud.send("http-request", b"GET /api/storage/read?path=/ext/huge.bin HTTP/1.1\r\n\r\n",
-               reply_to="http", CorrelationData=b"1")
-    cloud.settle()
+    """The proxy holds a response of up to 256 KiB, and sends it whole or not at all."""
+    request = b"GET /api/storage/read?path=/ext/file.bin HTTP/1.1\r\n\r\n"
+    content = bytes(range(256)) * 800
+    linked.write("/ext/file.bin", content)
+    cloud.send("http-request", request, reply_to="file", CorrelationData=b"1")
+    response = cloud.receive("file").payload
+    assert response.startswith(b"HTTP/1.1 200") and response.endswith(b"\r\n\r\n" + content)
+
+    linked.write("/ext/file.bin", content * 2)
+    cloud.send("http-request", request, reply_to="file", CorrelationData=b"2")
+    linked.wait_for_log("MG_MAX_RECV_SIZE")
     linked.advance(6000)
     cloud.settle()
+    assert cloud.take_all("file") == []
 
 
 # The state stream

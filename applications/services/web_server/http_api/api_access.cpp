@@ -172,6 +172,12 @@ HttpApiAccessStatusEx check_guess(const HttpConnection& http, const std::string&
 }
 
 void http_api_access_set_callback(HttpConnection& http, const HttpRequest& request) {
+    // A token's holder may not mint tokens, and so may not set a key with which it could. Asked
+    // again, so that a token revoked while the request came gains nothing either.
+    const HttpApiAccessStatus access = http_api_access_status(http, request).status;
+    if (!(access & HttpApiAccessStatusGranted) || access == HttpApiAccessStatusGrantedViaToken) {
+        return http.reply_forbidden();
+    }
     const auto mode =
         http_find_name<AccessMode>(kModeNames, request.query("mode", 10).value_or(""));
     if (!mode) return http.reply_bad_request();

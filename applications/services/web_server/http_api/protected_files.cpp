@@ -7,8 +7,8 @@
 
 namespace {
 
-/// Every folder whose service keeps a credential or a secret, with the copies that a replacement
-/// leaves beside its file.
+/// Every folder whose service keeps a credential or a secret, or a way to them, with the copies
+/// that a replacement leaves beside its file.
 constexpr const char* kProtectedFolders[] = {
     "/ext/apps_data/web_server", // the access key
     "/ext/apps_data/tokens",     // the API tokens
@@ -16,6 +16,9 @@ constexpr const char* kProtectedFolders[] = {
     "/ext/apps_data/mqtt",       // the broker to trust, and the account's token
     "/ext/apps_assets/mqtt",     // the key of the cloud link's own certificate
     kJsAppDataFolder,            // the apps' settings, some of them marked sensitive
+    // Not a secret, but the switch that opens the shell, which has no login, to Wi-Fi: whoever
+    // could set it would read all of the above there after the next restart.
+    "/ext/apps_data/sysctl",
 };
 
 } // namespace
