@@ -21,9 +21,7 @@ void begin(BleCommandEngine* engine, const BleCommand& command) {
     if (!ble_command_engine_run(engine, frame)) {
         ble_command_engine_unblock_with_result(engine, false);
     } else if (engine->current) {
-        const uint32_t limit = ble_command_time_limit_ms(command.code);
-        engine->answer_deadline.emplace(limit);
-        engine->unanswered.start(limit);
+        engine->unanswered.start(ble_command_time_limit_ms(command.code));
     }
 }
 
@@ -34,7 +32,7 @@ BleCommandEngine::BleCommandEngine(Ble* ble,
                                    vesk::EventLoop& loop, std::function<void()> wake)
     : ble{ble}, table{table}, wake{std::move(wake)},
       unanswered{loop, VeskEventLoopTimerTypeOnce, [this] {
-                     if (!current || !answer_deadline || !answer_deadline->expired()) return;
+                     if (!current) return;
                      VESK_LOG_W(TAG, "No answer to command %d", current->code);
                      ble_command_engine_unblock_with_result(this, false);
                  }} {}
@@ -96,7 +94,6 @@ void ble_command_engine_unblock_with_result(BleCommandEngine* engine, bool resul
         VESK_LOG_W(TAG, "No command, skip");
         return;
     }
-    engine->answer_deadline.reset();
     engine->unanswered.stop();
     const BleCommand command = *std::exchange(engine->current, std::nullopt);
     if (command.reply) {

@@ -46,10 +46,8 @@ struct BleCommandEngine : vesk::Pinned {
     const std::function<void()> wake;
     vesk::Queue<BleCommand> queue{10};
     std::optional<BleCommand> current = {};
-    /// Ends a command that the co-processor leaves unanswered. The deadline tells a due firing
-    /// from a stale one that the loop delivers after the timer was stopped.
+    /// Ends a command that the co-processor leaves unanswered.
     vesk::LoopTimer unanswered;
-    std::optional<vesk::Deadline> answer_deadline = {};
 };
 
 /// The longest that a command of `code` stays current, whether the co-processor answers or not.

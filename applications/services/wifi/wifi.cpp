@@ -191,18 +191,15 @@ void Wifi::send_request() {
         request.size()) {
         return fail_request(WifiStatusTimeout);
     }
-    const uint32_t limit = answer_time_limit_ms(current_->request_type);
-    answer_deadline_.emplace(limit);
-    answer_timer_.start(limit);
+    answer_timer_.start(answer_time_limit_ms(current_->request_type));
 }
 
 void Wifi::stop_waiting_for_answer() {
-    answer_deadline_.reset();
     answer_timer_.stop();
 }
 
 void Wifi::on_unanswered() {
-    if (!current_ || !answer_deadline_ || !answer_deadline_->expired()) return;
+    if (!current_) return;
     const WifiRequestType type = current_->request_type;
     VESK_LOG_W(TAG, "No answer to request type: %d", type);
     fail_request(WifiStatusTimeout);

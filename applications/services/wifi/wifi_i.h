@@ -73,12 +73,9 @@ private:
     WifiNet net_;
 
     std::optional<WifiMessage> current_;
-    /// A co-processor that drops a request must not keep the service from all the others. The
-    /// deadline tells a due answer from a stale firing of the timer, which the loop may deliver
-    /// after a long wait for DHCP although the timer was stopped meanwhile.
+    /// A co-processor that drops a request must not keep the service from all the others.
     vesk::LoopTimer answer_timer_{event_loop, VeskEventLoopTimerTypeOnce,
                                   [this] { on_unanswered(); }};
-    std::optional<vesk::Deadline> answer_deadline_;
     /// A radio that did not answer its initialisation may yet come round.
     vesk::LoopTimer init_retry_timer_{event_loop, VeskEventLoopTimerTypeOnce,
                                       [this] { retry_init(); }};
