@@ -14,6 +14,7 @@ from state_stream import decode, members, next_update
 from wifi import join_wifi, restart_and_rejoin
 
 REFUSAL = b"HTTP/1.1 422 Unprocessable Entity\r\n\r\n"
+OVERLOADED = b'{"error":"Resource Limit Reached"}\n'
 CLOSED = "MQTT Connection closed"
 
 
@@ -147,6 +148,8 @@ def test_a_lost_broker_is_tried_ever_more_slowly_and_then_caught_up_with(linked,
     cloud.settle()
     linked.wait_until(lambda: linked.api("GET", "kelmo/profiles/kelmo").json == profile)
 
+    # A session that has lasted a while starts the back-off again from the beginning.
+    linked.advance(10_000)
     cloud.broker.kill()
     linked.wait_for_log(CLOSED, closes + 10, step_ms=200)
     *_, lost, retried = times_of(linked, CLOSED)[:closes + 10]
@@ -330,10 +333,8 @@ def test_the_api_is_reached_through_the_broker(linked, cloud):
 
 def test_a_response_too_large_to_hold_is_not_sent_in_part(linked, cloud):
     linked.write("/ext/huge.bin", bytes(300_000))
-    cloud.send("http-request", b"GET /api/storage/read?path=/ext/huge.bin HTTP/1.1\r\n\r\n",
-               reply_to="http", CorrelationData=b"1")
-    cloud.settle()
-    linked.advance(6000)
+    response = cloud.http(b"GET /api/storage/read?path=/ext/huge.bin HTTP/1.1\r\n\r\n")
+    assert response.startswith(b"HTTP/1.1 508 ") and response.endswith(OVERLOADED)
     cloud.settle()
 
 
