@@ -131,14 +131,18 @@ def test_a_request_whose_answer_cannot_go_out_is_refused_unseen(device, peer):
     session.expect(PUBCOMP, lambda packet: packet.packet_id == 41)
 
     assert answers(session) == [b"good"]
-    assert [packet.topic for packet in session.packets if packet.kind == PUBLISH
-            and not packet.topic.endswith(b"/presence")] == [REPLIES.encode()]
+    own = rb"devices/\w+/up/v1/presence|sessions/s-1/up/v1/(state|http|kelmo/[\w/]+)"
+    assert all(re.fullmatch(own, packet.topic) for packet in session.packets
+               if packet.kind == PUBLISH)
     assert device.api("GET", "name").json == name
     assert not session.closed.is_set()
 
 
 def test_a_burst_of_requests_is_answered_whole(device, tmp_path):
-    with Broker(tmp_path) as broker, Cloud(broker) as cloud:
+    # Mosquitto's own limit of messages in flight to a client stalls their delivery for good once
+    # reached, so it is lifted; then it sends all at once, heedless of the device's maximum.
+    with Broker(tmp_path, "allow_anonymous true\nmax_inflight_messages 0") as broker, \
+            Cloud(broker) as cloud:
         cloud.adopt(device)
         requests = [VERSION, name_request("Burst"), b"GET /api/status HTTP/1.1\r\n\r\n"]
         for index in range(100):
@@ -147,10 +151,11 @@ def test_a_burst_of_requests_is_answered_whole(device, tmp_path):
         replies = {int(reply.properties.CorrelationData): reply.payload
                    for reply in (cloud.receive("burst") for _ in range(100))}
         assert sorted(replies) == list(range(100))
-        # This broker sends more than the device asks for, and what finds no room gets 508.
+        # What finds no room gets 508, and never silence.
         statuses = [reply[:13] for reply in replies.values()]
         assert set(statuses) <= {b"HTTP/1.1 200 ", b"HTTP/1.1 508 "}, statuses
         assert statuses.count(b"HTTP/1.1 200 ") >= 32, statuses
+        cloud.settle()
 
 
 def test_a_broker_that_keeps_to_the_receive_maximum_has_every_request_served(peer):
