@@ -18,17 +18,7 @@ constexpr uint32_t kTimeoutMs = 5000;
 /// all other clients of the web server.
 constexpr size_t kMaxRunning = 4;
 
-struct MqttHttpProxyRequest;
-
-struct MqttHttpProxySrv {
-    vesk::Record<Mqtt> mqtt{"mqtt"};
-    // One call for each request that the proxy takes, so that a call is never refused for room.
-    MongooseLoop loop{kMqttReceiveMaximum};
-    /// Taken on the MQTT thread and not yet ended; as many as the broker may send.
-    std::atomic<size_t> requests = 0;
-    std::deque<MqttHttpProxyRequest> waiting;
-    size_t running = 0;
-};
+struct MqttHttpProxySrv;
 
 /// One of the requests that the proxy has room for, given back when the request ends.
 class MqttHttpProxySlot {
@@ -62,6 +52,16 @@ struct MqttHttpProxyRequest {
     /// Keeps the broker from sending more requests than the proxy has room for.
     MqttMessageHold hold{};
     bool is_answered = false;
+};
+
+struct MqttHttpProxySrv {
+    vesk::Record<Mqtt> mqtt{"mqtt"};
+    // One call for each request that the proxy takes, so that a call is never refused for room.
+    MongooseLoop loop{kMqttReceiveMaximum};
+    /// Taken on the MQTT thread and not yet ended; as many as the broker may send.
+    std::atomic<size_t> requests = 0;
+    std::deque<MqttHttpProxyRequest> waiting;
+    size_t running = 0;
 };
 
 /// What the web server itself answers when it has no room, so that the cloud sees one answer for
