@@ -6,9 +6,9 @@
 
 namespace {
 
-/// Not every broker keeps to the receive maximum, and a message goes on being delivered when a
-/// subscriber has no room for it. This only bounds the memory that a broker can claim by never
-/// releasing what it sends.
+/// Not every broker keeps to the receive maximum; some send all that they have at once. Such a
+/// broker is still served, and a subscriber without room answers the excess itself. This only
+/// bounds the memory that a broker can claim by never releasing what it sends.
 constexpr size_t kMaxOpenReceipts = 8 * kMqttReceiveMaximum;
 
 enum MqttReasonCode : uint8_t {
