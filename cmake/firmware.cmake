@@ -2,11 +2,16 @@
 
 get_property(firmware_modules GLOBAL PROPERTY KELMO_FIRMWARE_MODULES)
 
+get_property(module_list GLOBAL PROPERTY KELMO_MODULE_LIST)
+list(JOIN module_list "\n" module_list)
+file(CONFIGURE OUTPUT modules.txt CONTENT "${module_list}\n" @ONLY)
+
 if(NOT KELMO_HOST)
     list(TRANSFORM firmware_modules REPLACE "(.+)" "$<TARGET_FILE:\\1>" OUTPUT_VARIABLE archives)
     add_custom_target(size ALL
         COMMAND ${PYTHON} ${PROJECT_SOURCE_DIR}/tools/firmware_size.py ${archives}
         DEPENDS ${firmware_modules}
+        COMMENT "Measuring the firmware's own modules"
         USES_TERMINAL)
     return()
 endif()

@@ -1,5 +1,6 @@
 option(KELMO_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 option(KELMO_FUZZ "Instrument the firmware for libFuzzer; only fuzz_test can be linked" OFF)
+option(KELMO_DEBUG "Build for a debugger: -Og and full debug information" OFF)
 
 if(CMAKE_CROSSCOMPILING)
     set(KELMO_HOST OFF)
@@ -15,11 +16,14 @@ set(CMAKE_OPTIMIZE_DEPENDENCIES ON)
 # Debian's own, which sees the python3-* packages whatever comes first on PATH.
 set(PYTHON /usr/bin/python3)
 
-# With paths relative to the checkout, all checkouts on a machine share their cache entries.
+# The debug information names the checkout's files relative to its root: "./build/release" is the
+# folder that a unit was compiled in, and "./build/release/../../lib/..." its source. ccache hands
+# the compiler paths relative to the checkout, and hashes the working folder after this mapping, so
+# all checkouts on a machine share their cache entries while each object names its own checkout.
+add_compile_options(-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.)
 find_program(CCACHE ccache)
 if(CCACHE)
-    set(CMAKE_CXX_COMPILER_LAUNCHER
-        env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} ${CCACHE})
     set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
@@ -28,12 +32,20 @@ if(NOT KELMO_HOST)
     add_compile_options(-Os)
 else()
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-    add_compile_options(-g1 -fno-semantic-interposition -fcf-protection=none -fstack-clash-protection)
+    add_compile_options(-fno-semantic-interposition -fcf-protection=none -fstack-clash-protection)
     add_link_options(-fuse-ld=mold -Wl,--gc-sections)
+    # Line tables are enough for the call stacks of a crash; a debugger wants types, locals and macros.
+    if(KELMO_DEBUG)
+        add_compile_options(-g3)
+    else()
+        add_compile_options(-g1)
+    endif()
     if(KELMO_SANITIZE)
         set(sanitizers -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all)
         add_compile_options(-Og -fno-omit-frame-pointer ${sanitizers})
         add_link_options(${sanitizers})
+    elseif(KELMO_DEBUG)
+        add_compile_options(-Og -fno-omit-frame-pointer)
     else()
         add_compile_options(-O2)
     endif()

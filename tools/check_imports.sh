@@ -1,6 +1,14 @@
 #!/bin/sh
 # Fails if the firmware image calls into the host behind the board's back: its heap, its files,
 # its sockets, its clock, or a part of the C++ library that allocates for itself.
+usage="usage: check_imports.sh IMAGE
+
+Fails, and removes IMAGE, if the firmware image calls into the host behind the board's back."
+case ${1:-} in
+-h | --help) echo "$usage"; exit 0 ;;
+'') echo "$usage" >&2; exit 2 ;;
+esac
+
 forbidden='^(malloc|calloc|realloc|free|posix_memalign|aligned_alloc|v?asprintf|getline'
 forbidden="$forbidden"'|__v?f?printf_chk|fopen|open|read|write|socket|connect|select|poll'
 forbidden="$forbidden"'|time|clock_gettime|gettimeofday|localtime(_r)?|rand|getrandom|u?sleep|exit'

@@ -7,6 +7,7 @@ checkouts may share. A tree is named after the hash of its description and its p
 changes once it exists. Nothing here needs root or touches the system's own packages.
 """
 
+import argparse
 import contextlib
 import fcntl
 import hashlib
@@ -225,6 +226,8 @@ def write_if_changed(path, text):
 
 
 def main():
+    argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter).parse_args()
     cache = cache_folder()
     archive = Archive(cache)
     libraries = [Library(path, cache) for path in sorted(ROOT.glob("third_party/*/source.json"))]

@@ -4,10 +4,10 @@ Nothing is linked, so an inline function or template that several objects carry 
 as a linker would keep it. Functions that nobody calls are still counted.
 """
 
+import argparse
 import collections
 import re
 import subprocess
-import sys
 
 
 def sections(archive):
@@ -35,4 +35,7 @@ def main(archives):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("archives", nargs="+", metavar="ARCHIVE", help="a module's static library")
+    main(parser.parse_args().archives)

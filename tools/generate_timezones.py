@@ -1,11 +1,10 @@
 #!/usr/bin/python3
 """Writes the firmware's time-zone table from tzdata.
 
-usage: generate_timezones.py ZONEINFO_FOLDER OUTPUT.cpp
-
 Each zone of zone.tab gets the yearly rule at the end of its compiled file (RFC 8536). Where tzdata
 foresees changes that this rule does not give, such as Morocco's for Ramadan, they are listed too.
 """
+import argparse
 import calendar
 import os.path
 import pathlib
@@ -157,6 +156,10 @@ def main(folder, output):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    main(*map(pathlib.Path, sys.argv[1:]))
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("zoneinfo", type=pathlib.Path, metavar="ZONEINFO_FOLDER",
+                        help="compiled tzdata, with its zone.tab")
+    parser.add_argument("output", type=pathlib.Path, metavar="OUTPUT.cpp")
+    arguments = parser.parse_args()
+    main(arguments.zoneinfo, arguments.output)

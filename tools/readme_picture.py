@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Plays a timer on the built simulator and draws four moments of it as docs/timer.png."""
 
+import argparse
 import pathlib
 import sys
 import tempfile
@@ -59,4 +60,5 @@ def main():
 
 
 if __name__ == "__main__":
+    argparse.ArgumentParser(description=__doc__).parse_args()
     main()

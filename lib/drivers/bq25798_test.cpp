@@ -108,6 +108,31 @@ FIRMWARE_TEST(Bq25798, FollowsTheCableAndTheBattery) {
     }
 }
 
+FIRMWARE_TEST(Bq25798, MeasuresTheLoadAndTheCellVoltageThatThePanelSets) {
+    const VeskHalI2cGuard bus{kBus};
+    bq25798_set_cfg(kBus);
+    Bq25798AdcValues adc;
+    test::set("usb=0&battery=50");
+    ASSERT_TRUE(bq25798_get_adc_values(kBus, &adc));
+    const int light_load_mv = adc.bat_v;
+
+    test::set("load_ma=1000");
+    ASSERT_TRUE(bq25798_get_adc_values(kBus, &adc));
+    EXPECT_EQ(adc.bat_i, -1000);
+    EXPECT_LT(adc.bat_v, light_load_mv - 50);
+
+    test::set("battery_mv=3412");
+    ASSERT_TRUE(bq25798_get_adc_values(kBus, &adc));
+    EXPECT_EQ(adc.bat_v, 3412);
+    EXPECT_EQ(adc.sys_v, 3412);
+    EXPECT_EQ(adc.bat_i, -1000);
+
+    test::set("battery_mv=auto&load_ma=300");
+    ASSERT_TRUE(bq25798_get_adc_values(kBus, &adc));
+    EXPECT_NEAR(adc.bat_v, light_load_mv, 2);
+    EXPECT_EQ(adc.bat_i, -300);
+}
+
 FIRMWARE_TEST(Bq25798, LimitsThatWouldHarmTheBatteryAreFatal) {
     const VeskHalI2cGuard bus{kBus};
     EXPECT_CRASH(bq25798_set_charge_voltage_limit(kBus, 4201), "vesk_check failed");

@@ -14,10 +14,12 @@ using Lines = std::vector<std::string>;
 /// A line for each command, for each run of pixel data, and for each switching of the supply.
 struct OledProbe : test::Probe<std::string> {
     OledProbe() {
-        sim::on_spi_bytes(platform::spi::Instance::Spi1, [seen = seen_](auto bytes) {
-            const std::string line = sim::pin("PC4").level() ? "data" : hex_bytes_to_string(bytes);
-            if (line != "data" || seen->empty() || seen->back() != line) seen->push_back(line);
-        });
+        sim::on_spi_bytes(
+            platform::spi::Instance::Spi1, [seen = seen_](const sim::SpiBurst& burst) {
+                const std::string line =
+                    sim::pin("PC4").level() ? "data" : hex_bytes_to_string(burst.frames);
+                if (line != "data" || seen->empty() || seen->back() != line) seen->push_back(line);
+            });
         sim::pin("PC0").on_change([seen = seen_](bool on) { seen->push_back(on ? "on" : "off"); });
     }
 };

@@ -23,6 +23,9 @@ constexpr uint32_t kInactivityTimeoutMs = 5000;
 constexpr uint32_t kPollMs = 1000;
 constexpr uint32_t kReadsPerReport = 96;
 
+// Mongoose grows the receive buffer by this step, and reads at most what is left of it.
+static_assert(MG_IO_SIZE == kFetchMaxPieceSize && kFetchMaxHeadSize % MG_IO_SIZE == 0);
+
 constexpr char kUserAgent[] = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
                               "(KHTML, like Gecko) Chrome/138.0.0.0 Safari/537.36";
 
@@ -84,8 +87,30 @@ private:
         inactivity_ = coarse_timer_create(kInactivityTimeoutMs);
         while (!is_over_ && !is_error_occurred_ && !fetch_.is_stop_requested) {
             if (coarse_timer_is_expired(inactivity_)) return raise_error("Inactivity timeout");
+            if (is_too_slow()) return raise_error("Transfer too slow");
             manager.poll(kPollMs);
         }
+    }
+
+    /// Whether a window of the least rate has ended short; starts the next one if not.
+    bool is_too_slow() {
+        const FetchLeastRate& rate = request_.least_rate;
+        if (rate.bytes == 0 || !has_head_ || !coarse_timer_is_expired(rate_window_)) return false;
+        if (window_received_bytes_ < rate.bytes) return true;
+        start_rate_window();
+        return false;
+    }
+
+    void start_rate_window() {
+        rate_window_ = coarse_timer_create(request_.least_rate.window_ms);
+        window_received_bytes_ = 0;
+    }
+
+    /// Before the head is whole, Mongoose's parser holds all of it in one buffer.
+    void check_head_size(mg_connection* connection) {
+        if (has_head_ || connection->recv.len < kFetchMaxHeadSize) return;
+        raise_error("Response head too large");
+        connection->is_closing = 1;
     }
 
     void check_response() {
@@ -105,7 +130,7 @@ private:
         case MG_EV_CONNECT: return self.send_request(connection);
         case MG_EV_HTTP_HDRS:
             return self.take_head(connection, static_cast<mg_http_message*>(data));
-        case MG_EV_READ: return self.take_body(connection);
+        case MG_EV_READ: self.check_head_size(connection); return self.take_body(connection);
         case MG_EV_CLOSE: return self.finish();
         }
     }
@@ -124,6 +149,7 @@ private:
         if (fetch_.on_header) fetch_.on_header({message->head.buf, message->head.len});
         has_head_ = true;
         started_download_ticks_ = started_raw_ticks_ = vesk_get_tick();
+        start_rate_window();
 
         const int status = mg_http_status(message);
         const bool is_bodiless =
@@ -142,12 +168,15 @@ private:
                                     connection->recv.len};
         progress_.received_download_size += data.size();
         delta_received_bytes_ += data.size();
+        window_received_bytes_ += data.size();
         if (++count_receive_packets_ % kReadsPerReport == 0) {
             report_progress(
                 bytes_per_second(std::exchange(delta_received_bytes_, 0), started_raw_ticks_));
             started_raw_ticks_ = vesk_get_tick();
         }
-        if (fetch_.on_rx_data && !data.empty()) fetch_.on_rx_data(data);
+        for (size_t at = 0; fetch_.on_rx_data && at < data.size(); at += kFetchMaxPieceSize) {
+            fetch_.on_rx_data(data.substr(at, kFetchMaxPieceSize));
+        }
         connection->recv.len = 0;
 
         // Only now, because the time that the callback took is not the server's fault.
@@ -175,6 +204,8 @@ private:
     const FetchRequest& request_;
     FetchProgress progress_;
     CoarseTimer inactivity_;
+    CoarseTimer rate_window_;
+    size_t window_received_bytes_ = 0;
 
     uint32_t started_download_ticks_ = 0;
     uint32_t started_raw_ticks_ = 0; ///< The start of the window in which speed is measured.

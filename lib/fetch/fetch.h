@@ -1,7 +1,8 @@
 /// A blocking HTTP/1.0 client, plain or over TLS, that streams the response to callbacks.
 ///
 /// It sends one request on each connection, follows no redirects and leaves the status code to the
-/// caller. The response head must be there within 5 s, and the body may pause for as long.
+/// caller. The response head must be there within 5 s, and the body may pause for as long. A head
+/// longer than `kFetchMaxHeadSize` is refused, and a request may ask for a least rate of the body.
 #pragma once
 
 #include "lib/toolbox/tls_config.h"
@@ -15,6 +16,22 @@
 #include <vector>
 
 inline constexpr size_t kFetchMaxHeaders = 12;
+/// Of the response head, from the status line to the empty line.
+inline constexpr size_t kFetchMaxHeadSize = 8 * 1024;
+/// Of each body piece handed to the rx-data callback.
+inline constexpr size_t kFetchMaxPieceSize = 4096;
+/// The most that the receive buffer of a run holds, for the moment in which it grows to take a
+/// head of the largest size: the old buffer and the new one.
+inline constexpr size_t kFetchMaxReceiveBuffering = 2 * kFetchMaxHeadSize - kFetchMaxPieceSize;
+
+/// Each window of the body, from the end of the head on, must bring `bytes`; the run otherwise ends
+/// with the error "Transfer too slow". For transfers that nobody watches.
+struct FetchLeastRate {
+    size_t bytes = 0;
+    uint32_t window_ms = 0;
+};
+/// About 270 bytes a second, which any link that still works can carry.
+inline constexpr FetchLeastRate kFetchLeastRate{.bytes = 8 * 1024, .window_ms = 30000};
 
 enum FetchStatus : uint8_t { FetchStatusOk, FetchStatusError, FetchStatusAborted };
 
@@ -26,6 +43,8 @@ struct FetchRequest {
     std::vector<std::string> headers;
     std::string body;
     TlsConfig tls_config;
+    /// None by default: a script may well follow a stream that pauses.
+    FetchLeastRate least_rate;
 };
 
 struct FetchProgress {

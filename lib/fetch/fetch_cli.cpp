@@ -26,7 +26,8 @@ constexpr char kUsage[] =
     "\t-v Enable full output\r\n";
 
 struct FetchCliParams {
-    FetchRequest request;
+    // Ctrl+C does not reach the command, so a server that drips must not hold the shell.
+    FetchRequest request{.least_rate = kFetchLeastRate};
     std::optional<std::string> output_path;
     bool is_full_output = false;
 };

@@ -54,7 +54,9 @@ FetchStatus FetchLoader::download(const std::string& url, const std::string& pat
     }
     if (on_state) on_state("Connecting to server...");
 
-    const FetchRequest request{.url = url};
+    // The updater waits for this; without a least rate a server could hold it for as long as it
+    // likes.
+    const FetchRequest request{.url = url, .least_rate = kFetchLeastRate};
     const bool is_complete = fetch_run(fetch.get(), &request) == FetchStatusOk;
     if (is_complete && !temp_file_close(file_.get())) {
         report_error("Failed to write to output file");

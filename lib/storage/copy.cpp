@@ -1,7 +1,7 @@
 /// Copying and moving, on the caller's thread.
 
+#include "lib/storage/dir_walk.h"
 #include "lib/storage/scoped_file.h"
-#include "lib/storage_utils/dir_walk.h"
 #include "lib/vesk/vesk.h"
 
 #include <cstring>

@@ -5,17 +5,18 @@
 
 namespace {
 
-/// Removes the folder's files up to its first subfolder. Answers that one's name, an empty name
-/// when there is none, and nothing on an error.
-std::optional<std::string> remove_files_until_folder(Storage* storage, const std::string& folder) {
+/// Removes the folder's files up to its first subfolder. Answers that one's name, or an empty name
+/// when there is none; on an error sets `error` and answers nothing.
+std::optional<std::string> remove_files_until_folder(Storage* storage, const std::string& folder,
+                                                     FS_Error& error) {
     ScopedDir dir{storage, folder.c_str()};
     while (const auto entry = dir.next()) {
         if (entry->is_dir()) return entry->name;
-        if (storage_common_remove(storage, (folder + '/' + entry->name).c_str()) != FSE_OK) {
-            return std::nullopt;
-        }
+        error = storage_common_remove(storage, (folder + '/' + entry->name).c_str());
+        if (error != FSE_OK) return std::nullopt;
     }
-    return dir.error() == FSE_OK ? std::optional<std::string>{""} : std::nullopt;
+    error = dir.error();
+    return error == FSE_OK ? std::optional<std::string>{""} : std::nullopt;
 }
 
 } // namespace
@@ -39,22 +40,32 @@ bool storage_simply_remove(Storage* storage, const char* path) {
     return error == FSE_OK || error == FSE_NOT_EXIST;
 }
 
-bool storage_simply_remove_recursive(Storage* storage, const char* path) {
-    if (storage_simply_remove(storage, path)) return true;
+FS_Error storage_common_remove_recursive(Storage* storage, const char* path) {
+    FS_Error error = storage_common_remove(storage, path);
+    if (error == FSE_OK || error == FSE_NOT_EXIST) return FSE_OK;
+    // A folder that is not empty is denied, and the root of a volume has no name to remove. Any
+    // other answer concerns the whole tree, an open handle in it above all, and so it is given
+    // before anything is removed.
+    if (error != FSE_DENIED && error != FSE_INVALID_NAME) return error;
+
     // No recursion and one open folder at a time, so that any depth fits a small stack.
     std::string folder = path;
-    while (const auto subfolder = remove_files_until_folder(storage, folder)) {
+    while (const auto subfolder = remove_files_until_folder(storage, folder, error)) {
         if (!subfolder->empty()) {
             folder += '/' + *subfolder;
-        } else if (storage_common_remove(storage, folder.c_str()) != FSE_OK) {
-            return false;
+        } else if (error = storage_common_remove(storage, folder.c_str()); error != FSE_OK) {
+            return error;
         } else if (folder == path) {
-            return true;
+            return FSE_OK;
         } else {
             folder.erase(folder.rfind('/'));
         }
     }
-    return false;
+    return error;
+}
+
+bool storage_simply_remove_recursive(Storage* storage, const char* path) {
+    return storage_common_remove_recursive(storage, path) == FSE_OK;
 }
 
 bool storage_simply_mkdir(Storage* storage, const char* path) {

@@ -156,8 +156,13 @@ FS_Error storage_common_stat(Storage* storage, const char* path, FileInfo* info)
 bool storage_common_exists(Storage* storage, const char* path);
 bool storage_file_exists(Storage* storage, const char* path);
 bool storage_dir_exists(Storage* storage, const char* path);
-/// Removes a file or an empty folder.
+/// Removes a file or an empty folder. FSE_ALREADY_OPEN if anything is open on the path or below it.
 FS_Error storage_common_remove(Storage* storage, const char* path);
+/// Removes a file or a tree; FSE_OK if the path is gone or was never there. A tree in which
+/// anything is open, or one on a read-only volume, is refused before any of it is removed; what is
+/// opened in it while it is being removed stops the removal there. Given the root of a volume with
+/// nothing open on it, it empties the volume and answers FSE_INVALID_NAME.
+FS_Error storage_common_remove_recursive(Storage* storage, const char* path);
 FS_Error storage_common_mkdir(Storage* storage, const char* path);
 /// Copies a file or a tree to a path that does not exist yet. A failure leaves no partial copy.
 FS_Error storage_common_copy(Storage* storage, const char* old_path, const char* new_path);
@@ -183,7 +188,7 @@ bool storage_common_contains_path(Storage* storage, const char* parent, const ch
 
 /// True if the path is gone or was never there.
 bool storage_simply_remove(Storage* storage, const char* path);
-/// Likewise for a tree. Given the root of a volume it empties the volume and answers false.
+/// Likewise for a tree, through `storage_common_remove_recursive`.
 bool storage_simply_remove_recursive(Storage* storage, const char* path);
 /// True if the folder was created or the path exists.
 bool storage_simply_mkdir(Storage* storage, const char* path);

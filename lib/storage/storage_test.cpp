@@ -181,6 +181,33 @@ FIRMWARE_TEST(Storage, TreesAreCopiedMovedAndRemoved) {
     EXPECT_EQ(list("/ext"), Names{});
 }
 
+FIRMWARE_TEST(Storage, ATreeWithAnythingOpenInItIsRefusedWhole) {
+    storage = test::start_storage();
+    for (const char* path : {"/ext/t/a", "/ext/t/b", "/ext/t/deep/er/f", "/ext/t/z"})
+        put(path, "x");
+    const auto is_refused_whole = [](const char* held) {
+        EXPECT_EQ(storage_common_remove_recursive(storage, "/ext/t"), FSE_ALREADY_OPEN) << held;
+        EXPECT_EQ(storage_common_remove(storage, "/ext/t"), FSE_ALREADY_OPEN) << held;
+        EXPECT_EQ(list("/ext/t"), (Names{"a", "b", "deep", "z"})) << held;
+        EXPECT_EQ(get("/ext/t/deep/er/f"), "x") << held;
+    };
+    for (const auto& [held, access] :
+         {std::pair{"/ext/t/deep/er/f", FSAM_READ}, {"/ext/t/b", FSAM_WRITE}}) {
+        const ScopedFile file{storage, held, access};
+        is_refused_whole(held);
+    }
+    {
+        const ScopedDir dir{storage, "/ext/t/deep"};
+        is_refused_whole("/ext/t/deep");
+    }
+
+    // A neighbour whose name begins alike is no part of the tree.
+    put("/ext/tt", "x");
+    const ScopedFile neighbour{storage, "/ext/tt", FSAM_WRITE};
+    EXPECT_EQ(storage_common_remove_recursive(storage, "/ext/t"), FSE_OK);
+    EXPECT_FALSE(storage_common_exists(storage, "/ext/t"));
+}
+
 FIRMWARE_TEST(Storage, RefusedCopiesAndMovesChangeNothing) {
     storage = test::start_storage();
     put("/ext/t/d/f", "f");

@@ -1,5 +1,5 @@
+#include "lib/storage/dir_walk.h"
 #include "lib/storage/scoped_file.h"
-#include "lib/storage_utils/dir_walk.h"
 #include "lib/storage_utils/temp_file.h"
 #include "tests/support/card.h"
 #include "tests/support/firmware_test.h"

@@ -1,5 +1,5 @@
+#include "lib/storage/dir_walk.h"
 #include "lib/storage/scoped_file.h"
-#include "lib/storage_utils/dir_walk.h"
 #include "lib/toolbox/tar_archive.h"
 #include "lib/toolbox/tar_record.h"
 #include "tests/support/card.h"

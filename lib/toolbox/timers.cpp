@@ -1,8 +1,8 @@
 #include "lib/toolbox/timers.h"
 
+#include "lib/vesk/board.h"
 #include "lib/vesk/check.h"
 #include "lib/vesk/kernel.h"
-#include "vesk_hal/cortex.h"
 
 CoarseTimer coarse_timer_create(uint32_t timeout_ms) {
     return {vesk_get_tick(), vesk_ms_to_ticks(timeout_ms)};
@@ -18,11 +18,11 @@ bool coarse_timer_is_expired(CoarseTimer timer) {
 }
 
 PreciseTimer precise_timer_create(uint32_t timeout_us) {
-    const uint64_t cycles = uint64_t{timeout_us} * vesk_hal_cpu_get_cycles_per_us();
+    const uint64_t cycles = uint64_t{timeout_us} * vesk::board::cycles_per_us();
     vesk_check(cycles <= UINT32_MAX);
-    return {vesk_hal_cpu_get_cycle_count(), static_cast<uint32_t>(cycles)};
+    return {vesk::board::cycle_count(), static_cast<uint32_t>(cycles)};
 }
 
 bool precise_timer_is_expired(PreciseTimer timer) {
-    return vesk_hal_cpu_get_cycle_count() - timer.start >= timer.timeout;
+    return vesk::board::cycle_count() - timer.start >= timer.timeout;
 }

@@ -1,11 +1,7 @@
 /// The crash report. It runs with interrupts disabled, in any state, and allocates nothing.
+#include "lib/vesk/board.h"
 #include "lib/vesk/internal.h"
 #include "platform/memory.h"
-#include "vesk_hal/cortex.h"
-#include "vesk_hal/flash.h"
-#include "vesk_hal/interrupt.h"
-#include "vesk_hal/nvm.h"
-#include "vesk_hal/power.h"
 
 namespace cpu = platform::cpu;
 
@@ -24,7 +20,7 @@ const char* text_of(const void* message) {
 void print_origin() {
     if (const uint32_t exception = cpu::active_exception()) {
         vesk_log_puts("[ISR ");
-        if (const char* const name = vesk_hal_interrupt_get_name(exception)) {
+        if (const char* const name = vesk::board::interrupt_name(exception)) {
             vesk_log_puts(name);
         } else {
             vesk_log_putu32(exception);
@@ -68,19 +64,18 @@ void print_memory() {
 [[noreturn]] void reboot() {
     // A text in RAM will be gone after the reset.
     const uint32_t address = platform::memory::address_of(crash_message);
-    const bool in_flash =
-        address >= vesk_hal_flash_get_base() && address <= vesk_hal_flash_get_free_end_address();
-    vesk_hal_nvm_set_fault_data(in_flash ? address
-                                         : platform::memory::address_of("Check serial logs"));
+    vesk::board::set_fault_data(vesk::board::in_flash(address)
+                                    ? address
+                                    : platform::memory::address_of("Check serial logs"));
     vesk_log_puts("\r\nRebooting system.\r\n");
     vesk_log_puts("\033[0m\r\n");
-    vesk_hal_power_reset();
+    vesk::board::reset();
 }
 
 [[noreturn]] void halt(bool debugger) {
     vesk_log_puts("\r\nSystem halted. Connect debugger for more info\r\n");
     vesk_log_puts("\033[0m\r\n");
-    vesk_hal_debug_enable();
+    vesk::board::debug_enable();
     cpu::restore_registers(crash_registers);
     for (;;) {
         if (debugger) cpu::breakpoint();
@@ -107,5 +102,5 @@ void __vesk_crash_implementation(const void* message) {
         if (vesk_crash_handler(debugger)) reboot();
         halt(debugger);
     }
-    vesk_hal_power_reset();
+    vesk::board::reset();
 }

@@ -1,5 +1,5 @@
+#include "lib/vesk/board.h"
 #include "lib/vesk/internal.h"
-#include "vesk_hal/cortex.h"
 
 namespace cpu = platform::cpu;
 
@@ -35,10 +35,10 @@ void vesk_delay_ms(uint32_t milliseconds) {
 }
 
 void vesk_delay_us(uint32_t microseconds) {
-    const uint32_t cycles_per_us = vesk_hal_cpu_get_cycles_per_us();
+    const uint32_t cycles_per_us = vesk::board::cycles_per_us();
     vesk_check(microseconds < UINT32_MAX / cycles_per_us);
-    const uint32_t start = vesk_hal_cpu_get_cycle_count();
-    while (vesk_hal_cpu_get_cycle_count() - start < microseconds * cycles_per_us) {
+    const uint32_t start = vesk::board::cycle_count();
+    while (vesk::board::cycle_count() - start < microseconds * cycles_per_us) {
     }
 }
 

@@ -3,10 +3,10 @@
 #include <map>
 #include <vector>
 
+#include "lib/vesk/board.h"
 #include "lib/vesk/heap.h"
 #include "lib/vesk/internal.h"
 #include "platform/memory.h"
-#include "vesk_hal/memory.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ class HeapAccess {
 public:
     HeapAccess() {
         if (heap.initialized()) return;
-        const VeskHalMemoryRegion& region = *vesk_hal_memory_get_region(VeskHalMemoryRegionIdHeap);
-        heap.init({static_cast<std::byte*>(region.start), region.size_bytes});
+        heap.init(vesk::board::heap_region());
     }
 
     vesk::Heap* operator->() const { return &heap; }
@@ -105,7 +104,7 @@ void memmgr_heap_free(void* pointer) {
 }
 
 size_t memmgr_get_total_heap() {
-    return vesk_hal_memory_get_region(VeskHalMemoryRegionIdHeap)->size_bytes;
+    return vesk::board::heap_region().size();
 }
 
 size_t memmgr_get_free_heap() {
@@ -141,16 +140,16 @@ void memmgr_heap_printf_free_blocks() {
 }
 
 void* memmgr_alloc_from_pool(size_t size) {
-    void* const pointer = vesk_hal_memory_alloc(size);
+    void* const pointer = vesk::board::pool_alloc(size);
     return pointer ? pointer : memmgr_heap_alloc(size);
 }
 
 size_t memmgr_pool_get_free() {
-    return vesk_hal_memory_get_free();
+    return vesk::board::pool_free();
 }
 
 size_t memmgr_pool_get_max_block() {
-    return vesk_hal_memory_max_pool_block();
+    return vesk::board::pool_max_block();
 }
 
 void memmgr_heap_enable_thread_trace(VeskThreadId thread_id) {

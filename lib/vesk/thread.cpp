@@ -1,7 +1,7 @@
 #include <optional>
 
+#include "lib/vesk/board.h"
 #include "lib/vesk/internal.h"
-#include "vesk_hal/memory.h"
 
 using vesk::checked;
 using vesk::task_of;
@@ -87,10 +87,10 @@ VeskThread* inherit_from_creator(VeskThread* thread) {
         thread->appid = creator && creator->appid ? *creator->appid : "unknown";
     }
 
-    const VeskHalMemoryHeapTrackMode mode = vesk_hal_memory_get_heap_track_mode();
+    const vesk::board::HeapTrace mode = vesk::board::heap_trace();
     thread->heap_trace_enabled =
-        mode == VeskHalMemoryHeapTrackModeAll ||
-        (mode == VeskHalMemoryHeapTrackModeTree && creator && creator->heap_trace_enabled);
+        mode == vesk::board::HeapTrace::All ||
+        (mode == vesk::board::HeapTrace::Tree && creator && creator->heap_trace_enabled);
     return thread;
 }
 

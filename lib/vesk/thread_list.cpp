@@ -1,8 +1,8 @@
 #include <vector>
 
+#include "lib/vesk/board.h"
 #include "lib/vesk/internal.h"
 #include "platform/memory.h"
-#include "vesk_hal/interrupt.h"
 
 using vesk::checked;
 
@@ -75,8 +75,7 @@ bool vesk_thread_enumerate(VeskThreadList* list) {
 
     ++list->pass;
     list->runtime_previous = std::exchange(list->runtime_current, kernel::update_run_time());
-    list->isr_previous =
-        std::exchange(list->isr_current, vesk_hal_interrupt_get_time_in_isr_total());
+    list->isr_previous = std::exchange(list->isr_current, vesk::board::time_in_interrupts());
 
     kernel::all_tasks().for_each([list](kernel::Task& task) {
         auto* const id = reinterpret_cast<VeskThread*>(&task);

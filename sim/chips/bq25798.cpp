@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "sim/chips/battery.h"
 #include "sim/chips/usb_cable.h"
@@ -44,8 +45,11 @@ enum Register : uint8_t {
 
 enum ChargeState : uint8_t { NotCharging = 0, Fast = 3, Taper = 4, Terminated = 7 };
 
-/// What the running device draws from the battery's side of the converter.
+/// What the running device draws from the battery's side of the converter, unless the panel
+/// says otherwise.
 constexpr double kLoadMa = 300;
+constexpr int64_t kMostLoadMa = 5000;
+constexpr int64_t kMostCellMv = 5000;
 constexpr double kEfficiency = 0.9;
 /// 59.2 % of the reference: the battery's thermistor at 25 degrees.
 constexpr int kThermistorReading = 606;
@@ -68,6 +72,13 @@ public:
             battery_.percent = static_cast<double>(percent);
             settle();
         });
+        panel::add_switch("load_ma", 0, kMostLoadMa, [this](int64_t milliamps) {
+            settle();
+            load_ma_ = static_cast<double>(milliamps);
+            settle();
+        });
+        panel::add_auto_switch("battery_mv", 0, kMostCellMv,
+                               [this](std::optional<int64_t> mv) { measured_cell_mv_ = mv; });
         panel::add_switch("battery_present", 0, 1, [this](int64_t present) {
             battery_present_ = present != 0;
             settle();
@@ -82,7 +93,8 @@ public:
         Battery present = battery_;
         present.pass(battery_ma_, now() - settled_at_);
         report.add("battery", std::lround(std::max(present.percent, 0.0)))
-            .add("charging", battery_ma_ > 0);
+            .add("charging", battery_ma_ > 0)
+            .add("battery_ma", std::lround(battery_ma_));
     }
 
     void wake() {
@@ -159,7 +171,7 @@ private:
         if (!usb_cable::plugged()) {
             if (!machine::powered()) return;
             if (!battery_present_ || battery_.exhausted()) return machine::power_off();
-            battery_ma_ = -kLoadMa;
+            battery_ma_ = -load_ma_;
         } else if (battery_present_ && (registers_[CONTROL_0] & 0x20)) {
             charge();
         }
@@ -172,7 +184,7 @@ private:
         }
         const double input_ma = word(IINDPM) * 10.0;
         const double spare_ma =
-            input_ma * usb_cable::vbus_mv() * kEfficiency / battery_.millivolts(0) - kLoadMa;
+            input_ma * usb_cable::vbus_mv() * kEfficiency / battery_.millivolts(0) - load_ma_;
         const double offered_ma = std::min(word(ICHG) * 10.0, spare_ma);
         state_ = offered_ma > battery_.accepted_milliamps() ? Taper : Fast;
         battery_ma_ = std::min(offered_ma, battery_.accepted_milliamps());
@@ -189,9 +201,10 @@ private:
         if (!(registers_[ADC_CONTROL] & 0x80)) return;
 
         const double vbus_mv = usb_cable::vbus_mv();
-        const double cell_mv = battery_present_ ? battery_.millivolts(battery_ma_) : 0;
+        const double cell_mv =
+            !battery_present_ ? 0 : measured_cell_mv_.value_or(battery_.millivolts(battery_ma_));
         const double system_mv = plugged ? std::max(cell_mv, 3500.0) : cell_mv;
-        const double system_mw = (kLoadMa + battery_ma_) * system_mv;
+        const double system_mw = (load_ma_ + battery_ma_) * system_mv;
         set_word(IBUS_ADC, vbus_mv > 0 ? system_mw / kEfficiency / vbus_mv : 0);
         set_word(IBAT_ADC, battery_ma_);
         set_word(VBUS_ADC, vbus_mv);
@@ -233,6 +246,9 @@ private:
     bool expects_pointer_ = false;
 
     Battery battery_;
+    double load_ma_ = kLoadMa;
+    /// What the charger's converter reads in place of the cell's own voltage.
+    std::optional<int64_t> measured_cell_mv_;
     bool battery_present_ = true;
     double battery_ma_ = 0;
     Time settled_at_ = 0;

@@ -78,7 +78,7 @@ public:
     void on_frame(Bytes frame) override {
         if (frame.size() < kHeaderSize || fault_ == Fault::Silent) return;
         if (frame[8] == System) return run_command(frame[1]);
-        take_records(frame[1], frame[2], frame.subspan(kHeaderSize));
+        take_records(frame[0] != 0, frame[1], frame[2], frame.subspan(kHeaderSize));
     }
 
     void on_halt() override {
@@ -146,7 +146,8 @@ private:
 
     // The database
 
-    void take_records(uint8_t command, uint8_t service, Bytes data) {
+    /// A Response in a frame whose result is false refuses the value, as an error response would.
+    void take_records(bool result, uint8_t command, uint8_t service, Bytes data) {
         std::vector<Attribute*> changed;
         for (size_t at = 4; at + kRecordHeaderSize <= data.size();) {
             const Bytes header = data.subspan(at, kRecordHeaderSize);
@@ -162,6 +163,7 @@ private:
             } else {
                 ++attribute->sequence;
                 write_is_pending_ = false;
+                write_is_refused_ = !result;
             }
         }
         if (command == Init) return send_records(Init, Response, changed);
@@ -256,6 +258,7 @@ private:
         attribute.value.assign(rest->data(), rest->data() + size);
         rest->erase(0, size);
         write_is_pending_ = true;
+        write_is_refused_ = false;
         send_records(kUpdate, Request, {&attribute});
         await_acknowledgement(now() + kWriteTimeout,
                               [=, this, &attribute](panel::Response outcome) {
@@ -266,6 +269,7 @@ private:
 
     void await_acknowledgement(Time deadline, panel::Reply reply) {
         panel::reply_after(kConnectionInterval, [=, this](panel::Response time) {
+            if (write_is_refused_) return refuse(reply, "refused by the device");
             if (!write_is_pending_) return reply(time);
             if (!connected_ || now() >= deadline) return refuse(reply, "not acknowledged");
             await_acknowledgement(deadline, reply);
@@ -305,6 +309,7 @@ private:
     Timer interval_{[this] { confirm_values(); }};
 
     bool write_is_pending_ = false;
+    bool write_is_refused_ = false;
     std::deque<Report> notifications_;
 };
 

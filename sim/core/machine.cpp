@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/memory.h"
+#include "sim/core/complaint.h"
 #include "sim/core/host.h"
 #include "sim/core/internal.h"
 #include "sim/core/options.h"
@@ -36,6 +37,7 @@ void describe_board(const panel::Request&, const panel::Reply& reply) {
     report.add("time_ms", now() / 1_ms).add("resets", resets()).add("cpu", activity());
     report.add("speed", options().speed);
     for_each_part([&report](Part& part) { part.describe(report); });
+    report.add("complaints", complaints());
     reply(panel::Response::json(report));
 }
 

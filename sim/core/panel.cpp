@@ -92,6 +92,18 @@ void add_switch(std::string name, int64_t min, int64_t max, std::function<void(i
     switches[name] = {parse, std::move(set), settle};
 }
 
+void add_auto_switch(std::string name, int64_t min, int64_t max,
+                     std::function<void(std::optional<int64_t>)> set, Time settle) {
+    const int64_t automatic = min - 1;
+    const auto parse = [=](const Request& request) {
+        return request.text(name) == "auto" ? automatic : request.number(name, min, max);
+    };
+    const auto apply = [automatic, set = std::move(set)](int64_t value) {
+        set(value == automatic ? std::nullopt : std::optional{value});
+    };
+    switches[name] = {parse, apply, settle};
+}
+
 void add_choice(std::string name, std::vector<std::string> choices, std::function<void(size_t)> set,
                 Time settle) {
     const auto parse = [=](const Request& request) { return request.choice(name, choices); };

@@ -52,6 +52,9 @@ void reply_after(Time delay, Reply reply);
 /// Add a parameter to `POST /set`. The call answers when `settle` has passed.
 void add_switch(std::string name, int64_t min, int64_t max, std::function<void(int64_t)> set,
                 Time settle = 0);
+/// The same, for a value that may also be `auto`, which `set` receives as `std::nullopt`.
+void add_auto_switch(std::string name, int64_t min, int64_t max,
+                     std::function<void(std::optional<int64_t>)> set, Time settle = 0);
 void add_choice(std::string name, std::vector<std::string> choices, std::function<void(size_t)> set,
                 Time settle = 0);
 

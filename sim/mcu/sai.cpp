@@ -30,6 +30,7 @@ public:
     bool stuck = false;
 
     Sai() {
+        request_.serve({.name = "SAI1", .frame_bytes = sizeof(int16_t)});
         request_.on_change([this] { update(); });
         on_peripheral_reset(Peripheral::Sai1, [this] {
             registers = {};

@@ -17,6 +17,10 @@ public:
     Tim(Peripheral peripheral, std::optional<platform::nvic::Line> line);
 
     bool running() const { return started_ != kNever; }
+    /// When the counter started from zero; the first update follows one period later.
+    Time started() const { return started_; }
+    /// The duration of `count` counts.
+    Time counts(uint32_t count) const;
     /// From one update to the next.
     Time period() const { return counts(config.period); }
     /// The next update whose number, counted from the start, is a multiple of `every`.
@@ -36,7 +40,6 @@ public:
     std::function<void()> on_start;
 
 private:
-    Time counts(uint32_t count) const;
     Time first_compare_after(Time time) const;
     void update_interrupt();
 

@@ -16,6 +16,8 @@ constexpr Time kDebounceTime = 100_us;
 } // namespace
 
 Ucpd::Ucpd() {
+    dma_request(kTxDmaRequest).serve({.name = "UCPD1", .frame_bytes = 1});
+    dma_request(kRxDmaRequest).serve({.name = "UCPD1", .frame_bytes = 1});
     on_peripheral_reset(Peripheral::Ucpd1, [this] {
         registers_ = {};
         detector_timer_.stop();

@@ -30,6 +30,8 @@ UsartPort::UsartPort(const Wiring& wiring)
       rx_pin_{pin(wiring.rx_pin)}, cts_pin_{wiring.cts_pin.empty() ? nullptr
                                                                    : &pin(wiring.cts_pin)} {
     on_peripheral_reset(wiring.peripheral, [this] { reset(); });
+    tx_request_.serve({.name = "a USART", .frame_bytes = 1});
+    rx_request_.serve({.name = "a USART", .frame_bytes = 1});
     tx_request_.on_change([this] { update(); });
     rx_request_.on_change([this] { update(); });
     if (cts_pin_) cts_pin_->on_change([this](bool) { update(); });

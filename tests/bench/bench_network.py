@@ -1,6 +1,7 @@
 import pathlib
 import random
 import time
+from contextlib import ExitStack
 
 
 def seconds(action):
@@ -37,3 +38,16 @@ def bench_idle_link(bench):
     device.set(usb_suspend=1)
     bench.row("Idling with a shell session, against a suspended link", connected / idle_cost(),
               "times", at_most=1.5)
+
+
+def bench_shell_session_heap(bench):
+    device = bench.device().pass_welcome()
+    device.shell("echo")
+    before = device.free_heap()
+    with ExitStack() as stack:
+        for _ in range(8):
+            stack.enter_context(device.open_shell())
+        device.advance(1000)
+        taken = (before - device.free_heap()) / 8
+    # The shell lets a session in only while the heap has room for it besides what the API needs.
+    bench.row("Heap for each idle shell session", taken, "bytes", at_most=32 * 1024)

@@ -1,4 +1,4 @@
-/// A working card for firmware unit tests. The test must link the module `storage`.
+/// A working card for firmware unit tests.
 #pragma once
 
 #include <algorithm>

@@ -1,13 +1,14 @@
-/// Wi-Fi for firmware unit tests. The test must link the modules `wifi` and `network_service`.
+/// Wi-Fi for firmware unit tests. The test must link the modules `device_name`, `wifi` and
+/// `network_service`.
 #pragma once
 
 #include "applications/services/device_info/device_info.h"
-#include "applications/services/device_name/device_name.h"
 #include "applications/services/mqtt/mqtt.h"
 #include "applications/services/network/network_startup.h"
 #include "applications/services/power/power.h"
 #include "applications/services/usb_network/usb_network.h"
 #include "applications/services/wifi/wifi.h"
+#include "lib/device_name/device_name.h"
 #include "tests/support/card.h"
 #include "tests/support/link.h"
 

@@ -109,7 +109,7 @@ class Device:
         self.panel("POST", "/key", name=name, hold_ms=hold_ms)
 
     def turn(self, steps):
-        """Turns the encoder; positive is Up."""
+        """Turns the encoder; positive steps are clockwise, Up, towards the next item of a menu."""
         self.panel("POST", "/turn", steps=steps)
 
     def switch(self, position):

@@ -10,6 +10,7 @@
 import dataclasses
 import datetime
 import http.server
+import queue
 import ssl
 import threading
 
@@ -138,3 +139,34 @@ class HttpServer(http.server.ThreadingHTTPServer):
     def __exit__(self, *_):
         self.shutdown()
         self.server_close()
+
+
+def endless_head(connection):
+    """A route whose response head never ends: header lines until the client hangs up."""
+    connection.sendall(b"HTTP/1.0 200 OK\r\n")
+    while True:
+        connection.sendall(b"X-Padding: " + b"a" * 100 + b"\r\n")
+
+
+class Drip:
+    """A route that sends `head`, then a byte of the body at each `drip()`, until `stop()`.
+
+    The test drips between its steps of virtual time, so that the pace is the device's.
+    """
+
+    def __init__(self, head):
+        self.head = head
+        self.connected = threading.Event()
+        self._bytes = queue.Queue()
+
+    def __call__(self, connection):
+        connection.sendall(self.head)
+        self.connected.set()
+        while byte := self._bytes.get(timeout=600):
+            connection.sendall(byte)
+
+    def drip(self):
+        self._bytes.put(b"x")
+
+    def stop(self):
+        self._bytes.put(b"")

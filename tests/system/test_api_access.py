@@ -4,8 +4,11 @@ import hashlib
 import json
 import re
 
+import pytest
+
 from api_client import openapi
-from wifi import join_wifi
+from ble_central import connect_central
+from wifi import ROUTER_ADDRESS, join_wifi
 
 SETTINGS = "/ext/apps_data/web_server/access.json"
 TOKENS = "/ext/apps_data/tokens/access.json"
@@ -154,6 +157,51 @@ def test_a_full_store_survives_a_restart_and_a_damaged_one_loads_nothing(device)
     device.power_cut()
     assert tokens(device) == []
     device.wait_for_log(f"Incorrect data in '{TOKENS}': 'tokens[i].owner' must be a string")
+
+
+def test_guessing_over_wifi_is_slowed_ever_more_until_a_right_credential(device):
+    join_wifi(device)
+    device.api("POST", "access", query={"mode": "key", "key": KEY})
+    token = mint(device)["token"]
+
+    def attempt(credential):
+        return device.api("GET", "name", port="wifi_http", expect=None, **using(credential))
+
+    def lockout_of(credential):
+        reply = attempt(credential)
+        assert reply.error == (429, "Too many wrong credentials, try again later")
+        return int(reply.headers["Retry-After"])
+
+    # Four are free, and neither a missing credential nor one too long to be right counts.
+    for wrong in ["1234", "", token + "x", "5678", "", "0000", "9999"]:
+        assert attempt(wrong).status == 403
+    # The fifth wrong one locks even the key out, but not the owner's cable.
+    assert attempt("4321").status == 403
+    assert lockout_of(KEY) == lockout_of(token) == 1
+    device.api("GET", "name", **using(KEY))
+    assert attempt("").status == 403
+
+    # The end of each delay lets one more guess in, which doubles it; the cap is an hour.
+    waits = []
+    while len(waits) < 13:
+        device.advance(1000 * lockout_of("27182818"))
+        assert attempt("27182818").status == 403
+        waits.append(lockout_of(KEY))
+    assert waits == [2 ** n for n in range(1, 12)] + [3600, 3600]
+    device.advance(3_599_000)
+    assert lockout_of(KEY) == 1
+    device.advance(1000)
+    assert attempt(KEY).status == 200
+
+    # A right credential forgave the address.
+    for wrong in ["1", "12", "123", "1234"]:
+        assert attempt(wrong).status == 403
+    assert attempt(token).status == 200
+    log = device.console()
+    assert log.count(f"Too many wrong credentials from {ROUTER_ADDRESS}: refusing its "
+                     "credentials for 1 s") == 1
+    assert log.count("refusing its credentials for 3600 s") == 2
+    assert not any(secret in log for secret in [KEY, token, "27182818"])
 
 
 def test_javascript_apps_reach_only_the_operations_marked_for_them(device):

@@ -1,10 +1,13 @@
 """Files over HTTP: the storage and asset routes, and what all uploads have in common."""
 
+import json
 import random
 
 import pytest
 
+from ble_central import connect_central
 from card_images import make_card
+from wifi import join_wifi
 
 CONTENT = random.Random(1).randbytes(200_001)
 BAD_REQUEST = (400, "Bad Request")
@@ -12,6 +15,14 @@ TIMEOUT = (408, "Upload timeout")
 BUNDLE = "/ext/update/bundle.tar"
 NAME_SETTINGS = "/ext/apps_data/device_name/settings.json"
 PACKAGES = [("update", BUNDLE), ("apps/stage", "/ext/apps_data/js_app_installer/app.tgz")]
+
+
+ACCESS = "/ext/apps_data/web_server/access.json"
+TOKENS = "/ext/apps_data/tokens/access.json"
+# A file in each folder that holds credentials or secrets.
+SECRETS = [ACCESS, TOKENS, "/ext/apps_data/wifi/settings.json", "/ext/apps_data/mqtt/state.json",
+           "/ext/apps_assets/mqtt/device.key", "/ext/apps_data/jsrunner/clock.settings.json"]
+PROTECTED = (403, "Path holds credentials or secrets")
 
 
 def storage(device, method, route, path, body=None, **options):
@@ -157,6 +168,33 @@ def test_a_file_in_transit_never_hangs_the_server(device):
             assert upload.reply().status == 200
 
 
+@pytest.mark.parametrize("folder, upload, removal, refusal", [
+    ("/ext/pd", "storage/write?path=/ext/pd/b/up", "storage/remove?path=/ext/pd",
+     (400, "file is already open")),
+    ("/ext/user_assets/app", "assets/upload?application_name=app&file=b/up",
+     "assets/upload?application_name=app", (503, "File delete failed")),
+])
+def test_a_folder_with_a_file_in_transit_is_not_removed_at_all(device, folder, upload, removal,
+                                                                refusal):
+    def tree():
+        return {f"{name}/{inner}" for name in names(device, folder)
+                for inner in names(device, f"{folder}/{name}") or [""]}
+
+    for name in ("a", "b/c", "d"):
+        device.write(f"{folder}/{name}", name)
+    with device.open_api() as transfer:
+        transfer.start_upload(upload, 2, b"u")
+        wait_for_file(device, f"{folder}/b/up")
+        assert device.refusal("DELETE", removal) == refusal
+        assert tree() == {"a/", "b/c", "b/up", "d/"}
+        assert device.shell(f"storage remove {folder}") == "Storage error: file is already open"
+        transfer.socket.sendall(b"p")
+        assert transfer.reply().status == 200
+    assert device.read(f"{folder}/b/up") == b"up"
+    device.api("DELETE", removal)
+    assert folder.rsplit("/", 1)[1] not in names(device, folder.rsplit("/", 1)[0])
+
+
 def test_a_download_that_stands_still_does_not_hang_a_service_that_wants_the_file(device):
     storage(device, "POST", "write", NAME_SETTINGS, bytes(8 * 2**20))  # More than sockets buffer.
     with device.open_api() as download:
@@ -216,3 +254,61 @@ def test_a_card_that_is_full_or_fails_at_the_close_is_no_success(make_device, tm
         device.set(card_fault="crc")
         client.socket.sendall(b"b")
         assert client.reply().error == (508, text)
+
+
+# Over Wi-Fi
+
+
+def test_over_wifi_no_route_and_no_spelling_reaches_a_secret(device):
+    device.write(SECRETS[4], "-----BEGIN PRIVATE KEY-----")
+    device.write(SECRETS[5], '{"version": 1, "values": {"api_key": "sensitive"}}')
+    join_wifi(device)
+    device.api("POST", "access", query={"mode": "key", "key": "0042"})
+    token = device.api("POST", "access/tokens", {"name": "script"}).json["token"]
+    wifi = {"port": "wifi_http", "headers": {"X-API-Token": token}}
+    stored = {path: device.read(path) for path in SECRETS}
+
+    def refusal(method, route, **query):
+        return device.api(method, f"storage/{route}", b"x", query=query, expect=None, **wifi).error
+
+    # The card takes each of these for the access file; over USB they all read it.
+    for path in [ACCESS, "/ext/Apps_Data/WEB_SERVER/Access.Json",
+                 "/ext//apps_data\\web_server//access.json", "/ext/apps_data/web_server. /access.json."]:
+        assert storage(device, "GET", "read", path).body == stored[ACCESS], path
+        assert refusal("GET", "read", path=path) == PROTECTED, path
+        assert refusal("POST", "write", path=path) == PROTECTED, path
+    # These it refuses anyway.
+    for path in ["/ext/apps_data/./web_server/access.json", "/ext/apps_data/a/../web_server/access.json"]:
+        assert refusal("GET", "read", path=path) == BAD_REQUEST, path
+
+    device.write("/ext/in.txt", "in")
+    for path in SECRETS:
+        folder = path.rsplit("/", 1)[0]
+        for method, route, query in [
+                ("GET", "read", {"path": path}), ("GET", "list", {"path": folder}),
+                ("POST", "write", {"path": path, "append": 1}), ("POST", "mkdir", {"path": folder}),
+                ("POST", "mkdir", {"path": folder + "/x"}), ("DELETE", "remove", {"path": path}),
+                ("POST", "rename", {"path": path, "new_path": "/ext/out.txt"}),
+                ("POST", "rename", {"path": "/ext/in.txt", "new_path": path}),
+                ("POST", "rename", {"path": "/ext/in.txt", "new_path": folder + "/in.txt"})]:
+            assert refusal(method, route, **query) == PROTECTED, (route, query)
+    # Nor may a folder that holds them move or go.
+    for folder in ["/ext/apps_data", "/ext/APPS_ASSETS/", "/ext"]:
+        assert refusal("DELETE", "remove", path=folder) == PROTECTED, folder
+        assert refusal("POST", "rename", path=folder, new_path="/ext/x") == PROTECTED, folder
+
+    after = {path: device.read(path) for path in SECRETS}
+    # The token's last use may have reached its file meanwhile.
+    assert [entry["short_id"] for entry in json.loads(after.pop(TOKENS))["tokens"]] == [token[:8]]
+    assert after == {path: stored[path] for path in after}
+    assert device.read("/ext/in.txt") == b"in" and "out.txt" not in names(device, "/ext")
+
+    # All else stays the token's, and the owner keeps all over BLE.
+    device.api("POST", "storage/write", b"note", query={"path": "/ext/apps_data/n/a.txt"}, **wifi)
+    device.api("POST", "storage/rename", query={"path": "/ext/apps_data/n/a.txt",
+                                                "new_path": "/ext/apps_data/n/b.txt"}, **wifi)
+    assert storage(device, "GET", "read", "/ext/apps_data/n/b.txt", **wifi).body == b"note"
+    assert storage(device, "GET", "list", "/ext/apps_data", **wifi).json["list"]
+    storage(device, "DELETE", "remove", "/ext/apps_data/n", **wifi)
+    central = connect_central(device)
+    assert central.request("GET", f"/api/storage/read?path={ACCESS}") == (200, stored[ACCESS])

@@ -103,6 +103,9 @@ def test_the_central_starts_a_session_over(device):
     assert number == 1 and values[0].startswith(b"HTTP/1.1 200")
 
     central.write("uart_rx", b"half a request")
+    # A value too long for the counter is refused at once, rather than left to time out.
+    with pytest.raises(PanelError, match="refused by the device"):
+        central.write("uart_cnt", bytes(5))
     central.write("uart_cnt", bytes(4))
     assert central.finish_session() == (0, [])
     central.start_request("GET", "/api/version")
@@ -116,6 +119,21 @@ def test_the_central_starts_a_session_over(device):
     assert central.finish_session()[0] == 0
     code, body = central.request("GET", "/api/ble/status")
     assert (code, json.loads(body)["status"]) == (200, "connected")
+
+
+@pytest.mark.parametrize("unfinished", [
+    b"GET /api/ver",
+    b"POST /api/name HTTP/1.1\r\nContent-Length: 90000\r\n\r\n{\"name\": ",
+])
+def test_a_request_left_unfinished_starts_the_session_over(device, unfinished):
+    central = connect_central(device)
+    started = device.advance(0)
+    central.write("uart_rx", unfinished)
+    assert central.finish_session() == (0, [])
+    # Well before the server would give up on it.
+    assert 5_000 <= device.advance(0) - started < 15_000
+    assert "Session reset, the request was left unfinished" in device.console()
+    assert central.request("GET", "/api/version")[0] == 200
 
 
 def test_a_central_can_switch_the_radio_off_under_itself(device):

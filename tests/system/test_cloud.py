@@ -8,7 +8,7 @@ import subprocess
 
 import pytest
 
-from cloud import ACCOUNT, STATE, Broker, Cloud, backend, connect_device
+from cloud import ACCOUNT, SETTINGS, STATE, Broker, Cloud, backend, connect_device
 from servers import Authority, device_ca
 from state_stream import decode, members, next_update
 from wifi import join_wifi, restart_and_rejoin
@@ -331,11 +331,49 @@ def test_the_api_is_reached_through_the_broker(linked, cloud):
     assert account(linked)["linked"]
 
 
+def test_what_the_proxy_refuses_by_one_route_it_refuses_by_every_route(linked, cloud):
+    stored = {path: linked.read(path) for path in [SETTINGS, STATE]}
+    rogue = json.dumps(backend("mqtt://rogue.test:1883", ignore_server_cert=True))
+    for request in [f"GET /api/storage/read?path={STATE} HTTP/1.1\r\n\r\n".encode(),
+                    b"GET /api/storage/read?path=/ext/Apps_Data/MQTT./state.json HTTP/1.1\r\n\r\n",
+                    b"GET /api/storage/list?path=/ext/apps_data/tokens HTTP/1.1\r\n\r\n",
+                    post(f"storage/write?path={SETTINGS}", rogue),
+                    f"POST /api/storage/rename?path=/ext/apps_data&new_path=/ext/x HTTP/1.1\r\n"
+                    "\r\n".encode(),
+                    b"DELETE /api/storage/remove?path=/ext/apps_data/web_server HTTP/1.1\r\n\r\n"]:
+        response = cloud.http(request)
+        assert response.startswith(b"HTTP/1.1 403 "), request
+        assert response.endswith(b'{"error":"Path holds credentials or secrets"}\n'), request
+
+    # The access mode and the tokens are the local owner's, as the account is.
+    for request in [b"POST /api/access?mode=enabled HTTP/1.1\r\n\r\n",
+                    post("access/tokens", '{"name":"cloud"}'),
+                    b"GET /api/access/tokens HTTP/1.1\r\n\r\n",
+                    b"DELETE /api/access/tokens HTTP/1.1\r\n\r\n"]:
+        assert cloud.http(request) == REFUSAL, request
+    assert cloud.http(b"GET /api/access HTTP/1.1\r\n\r\n").endswith(b'"mode":"disabled",'
+                                                                      b'"key_valid":false}\n')
+    assert linked.api("GET", "access/tokens").json == {"tokens": []}
+    assert {path: linked.read(path) for path in stored} == stored
+
+
 def test_a_response_too_large_to_hold_is_not_sent_in_part(linked, cloud):
-    linked.write("/ext/huge.bin", bytes(300_000))
-    response = cloud.http(b"GET /api/storage/read?path=/ext/huge.bin HTTP/1.1\r\n\r\n")
-    assert response.startswith(b"HTTP/1.1 508 ") and response.endswith(OVERLOADED)
+    """The proxy holds a response of up to 256 KiB, and sends it whole; a larger one gets 508."""
+    request = b"GET /api/storage/read?path=/ext/file.bin HTTP/1.1\r\n\r\n"
+    content = bytes(range(256)) * 800
+    linked.write("/ext/file.bin", content)
+    cloud.send("http-request", request, reply_to="file", CorrelationData=b"1")
+    response = cloud.receive("file").payload
+    assert response.startswith(b"HTTP/1.1 200") and response.endswith(b"\r\n\r\n" + content)
+
+    linked.write("/ext/file.bin", content * 2)
+    cloud.send("http-request", request, reply_to="file", CorrelationData=b"2")
+    linked.wait_for_log("MG_MAX_RECV_SIZE")
+    refusal = cloud.receive("file")
+    assert refusal.properties.CorrelationData == b"2"
+    assert refusal.payload.startswith(b"HTTP/1.1 508 ") and refusal.payload.endswith(OVERLOADED)
     cloud.settle()
+    assert cloud.take_all("file") == []
 
 
 # The state stream

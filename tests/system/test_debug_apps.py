@@ -32,6 +32,24 @@ def test_the_input_test_counts_and_holds_on_to_the_switch(device, owner):
     device.wait_for_app("Settings menu")
 
 
+@pytest.mark.parametrize("position, app", [
+    ("off", "Software Power Off"),
+    ("apps", "AppsMenu"),
+    ("settings", "Settings menu"),
+    ("kelmo", "Kelmo"),
+])
+def test_the_input_test_hands_over_to_the_app_of_the_switch_as_it_stands(device, owner, position,
+                                                                          app):
+    start(device, "Input Test")
+    for moved in ("status", position):
+        device.switch(moved)
+        device.advance(500)
+    device.key("back", hold_ms=400)
+    device.wait_until(lambda: device.app() not in ("Input Test", None), step_ms=50)
+    device.advance(2000)
+    assert device.app() == app
+
+
 def test_the_widget_animation_and_light_tests_follow_their_inputs(device, owner):
     start(device, "Gui Test")
     owner.press("ok")

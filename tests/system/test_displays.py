@@ -2,6 +2,7 @@
 
 import io
 import json
+import math
 import random
 
 import pytest
@@ -25,22 +26,41 @@ def light(device):
     return round(state["front"]["peak_duty"] / 655.35), state["lights"]["brightness"]
 
 
-@pytest.mark.parametrize("display, mode, size, levels", [
-    ("front", "RGB", (72, 16), [0, *range(40, 256)]),
-    ("back", "L", (160, 80), range(0, 256, 17)),
+def seen_on_the_front(level):
+    """At full brightness an LED is on for ⌈65535 × (level / 255)^2.8⌉ of 65535, and the eye sees
+    255 × duty^(1 / 2.8) of that. The shortest duties blur the levels below 9."""
+    duty = math.ceil(65535 * (level / 255) ** 2.8)
+    return 0 if duty == 0 else math.floor(255 * (duty / 65535) ** (1 / 2.8) + 0.5)
+
+
+@pytest.mark.parametrize("display, mode, size, levels, seen", [
+    ("front", "RGB", (72, 16), range(256), seen_on_the_front),
+    ("back", "L", (160, 80), range(0, 256, 17), lambda level: level),
 ])
-def test_every_pixel_of_a_pattern_arrives(device, display, mode, size, levels):
+def test_every_pixel_of_a_pattern_arrives(device, display, mode, size, levels, seen):
     pattern = Image.frombytes(
         mode, size, bytes(random.Random(1).choices(levels, k=size[0] * size[1] * len(mode))))
+    expected = pattern.tobytes().translate(bytes(seen(level) for level in range(256)))
     upload(device, pattern)
     device.shell("display brightness 100")
     shown = getattr(device, display)
     with device.open_shell() as shell:
         shell.start(f"display show {display} /ext/pattern.png")
-        device.wait_until(lambda: shown().tobytes() == pattern.tobytes())
+        device.wait_until(lambda: shown().tobytes() == expected)
         shell.interrupt()
-    device.wait_until(lambda: shown().tobytes() != pattern.tobytes())
+    device.wait_until(lambda: shown().tobytes() != expected)
     assert device.state()["front"]["errors"] == 0
+
+
+def test_the_oled_holds_the_grey_scale_table_that_it_was_sent(device):
+    def table():
+        return device.state()["back"]["grey_table"]
+
+    device.wait_until(lambda: table() == [2, 4, 7, 10, 14, 18, 22, 27, 31, 36, 41, 47, 52, 58, 63])
+    device.shell("display gamma back 63 220")
+    device.wait_until(lambda: table() == [1, 1, 2, 4, 6, 9, 12, 16, 21, 26, 32, 39, 46, 55, 63])
+    # Nor has any chip found a setting that it could not work with.
+    assert device.state()["complaints"] == []
 
 
 def test_brightness_follows_the_setting_or_the_light_and_is_kept(device):

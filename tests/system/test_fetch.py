@@ -8,7 +8,7 @@ import ssl
 import pytest
 from cryptography.hazmat.primitives.asymmetric import rsa
 
-from servers import CA_BUNDLE, Authority, HttpServer, device_ca
+from servers import CA_BUNDLE, Authority, Drip, HttpServer, device_ca, endless_head
 from wifi import ROUTER_ADDRESS, join_wifi
 
 TLS_1_2, TLS_1_3 = ssl.TLSVersion.TLSv1_2, ssl.TLSVersion.TLSv1_3
@@ -76,6 +76,9 @@ def test_a_download_is_kept_only_if_it_is_whole(online):
         "/closed": (raw(b""), "Connection closed without a response"),
         "/half_a_head": (raw(head[:25]), "Connection closed without a response"),
         "/silent": (stalling(b""), "Inactivity timeout"),
+        "/long_head": (raw(head.replace(b"\r\n\r\n", b"\r\nX: %s\r\n\r\n" % (b"a" * 7900))
+                           + b"x" * 1000), None),
+        "/endless_head": (endless_head, "Response head too large"),
         "/stalled": (stalling(head + b"x" * 600), "Inactivity timeout"),
     }
     with HttpServer({path: answer for path, (answer, _) in cases.items()}) as server:
@@ -91,6 +94,20 @@ def test_a_download_is_kept_only_if_it_is_whole(online):
                 assert "file" not in online.shell("storage list /ext/got"), path
             else:
                 assert online.read("/ext/got/file") == b"x" * 1000, path
+
+
+def test_a_server_that_drips_is_cut_off(online):
+    drip = Drip(b"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n")
+    with HttpServer({"/drip": drip}) as server, online.open_shell() as shell:
+        shell.start(f"fetch {server.url}/drip")
+        online.wait_until(drip.connected.is_set, step_ms=1)
+        # Never idle for long, and never more than a byte in 4 s.
+        for _ in range(12):
+            drip.drip()
+            online.advance(4000)
+        drip.stop()
+        output = shell.finish()
+    assert re.findall("Error: (.*)", output) == ["Transfer too slow"]
 
 
 def test_the_progress_line_stays_within_its_bar(online):

@@ -3,7 +3,7 @@
 import json
 
 from scripts import check, run
-from servers import Authority, HttpServer, device_ca
+from servers import Authority, HttpServer, device_ca, endless_head
 from wifi import join_wifi
 
 MARKER = ("X-kelmostrip-fetch", "js")
@@ -96,6 +96,18 @@ def test_responses_and_their_bodies(device):
         assert (many.line, many.body) == ("PUT /json HTTP/1.0", "é".encode())
         assert many.headers[-12:] == [(name, "1") for name in "abcdefghijk"] + [MARKER]
         assert [header for header in marked.headers if "fetch" in header[0]] == [MARKER]
+
+
+def test_requests_side_by_side_each_fail_on_a_head_without_end(device):
+    join_wifi(device)
+    free = device.free_heap()
+    with HttpServer({"/endless": endless_head}) as server:
+        check(device, [
+            ("{ const all = await Promise.allSettled(Array.from({length: 12}, () => fetch(url)));"
+             "  return [...new Set(all.map(result => result.reason))] }",
+             '["Response head too large"]'),
+        ], setup=f"const url = '{server.url}/endless';")
+    device.wait_until(lambda: device.free_heap() >= free - 4096, step_ms=500)
 
 
 def test_the_device_shows_its_certificate_only_when_the_script_asks(device, tmp_path):

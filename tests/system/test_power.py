@@ -124,5 +124,26 @@ def test_restart_modes(device, command, resets, cpu, coprocessor):
     assert (state["resets"], state["cpu"], state["coprocessor"]["phase"]) == (resets, cpu, coprocessor)
     assert (state["coprocessor"]["starts"] > 1) == (command != "boot u5")
     assert "Intercom error" not in device.console()
+    # Like a start, a restart that nothing went wrong with logs no error.
+    assert "[E]" not in device.console()
     if cpu == "running":
         assert device.read("/ext/note") == b"kept"
+
+
+def test_the_power_page_shows_the_load_and_the_cell_voltage_that_the_panel_sets(device):
+    device.shell("sysctl cli_wifi_enabled 1")
+    join_wifi(device)
+    # Without the cable only Wi-Fi reaches the shell.
+    with device.open_shell("wifi_shell") as shell:
+        device.set(usb=0, load_ma=800, battery_mv=3650)
+        device.advance(1100)
+        assert properties(shell.run("power info")).items() >= {
+            "BAT.current": "-800 mA", "BAT.voltage": "3650 mV"}.items()
+        assert device.state()["battery_ma"] == -800
+
+        device.set(battery_mv="auto", load_ma=300)
+        device.advance(1100)
+        info = properties(shell.run("power info"))
+        assert info["BAT.current"] == "-300 mA"
+        assert info["BAT.voltage"] != "3650 mV"
+        device.set(usb=1)

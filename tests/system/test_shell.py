@@ -8,6 +8,7 @@ import struct
 from contextlib import ExitStack
 
 import pytest
+from api_client import openapi
 from shell_client import PROMPT, Shell, ShellClosed, plain
 
 OVERLOADED = "Network stack overloaded. Close some connections (HTTP, CLI) and try again later."
@@ -47,21 +48,51 @@ def test_ten_megabytes_go_in_and_out_unchanged(make_device):
     assert device.read("/ext/big.bin") == data
 
 
-@pytest.mark.parametrize("count", [32, 110])
+def is_served(shell, number):
+    """Whether the session got a working shell; one that did not was told of the overload."""
+    try:
+        shell.read_until(PROMPT)
+    except ShellClosed as closed:
+        assert OVERLOADED in plain(closed.received)
+        return False
+    assert shell.run(f"echo {number}") == str(number)
+    return True
+
+
+@pytest.mark.parametrize("count", [16, 110])
 def test_each_of_a_crowd_is_served_or_told_of_the_overload(device, count):
-    served = 0
     with ExitStack() as stack:
         crowd = [stack.enter_context(device.open_shell(wait_for_prompt=False)) for _ in range(count)]
-        for number, shell in enumerate(crowd):
-            try:
-                shell.read_until(PROMPT)
-            except ShellClosed as closed:
-                assert OVERLOADED in plain(closed.received)
-            else:
-                assert shell.run(f"echo {number}") == str(number)
-                served += 1
+        served = sum(is_served(shell, number) for number, shell in enumerate(crowd))
     # The heap has room for the smaller crowd only.
-    assert served == count if count == 32 else 32 <= served < count
+    assert served == count if count == 16 else 16 <= served < count
+    # Their heap comes back as they leave.
+    device.advance(1000)
+    assert device.shell("echo back") == "back"
+
+
+def test_idle_sessions_leave_the_api_the_heap_that_it_needs(device):
+    routes = [path.replace("{slot}", "kelmo") for path, item in openapi()["paths"].items()
+              if "get" in item]
+
+    def answers():
+        return {path: device.api("GET", path, expect=None).status for path in routes}
+
+    device.pass_welcome()
+    alone = answers()
+    with ExitStack() as stack:
+        crowd = [stack.enter_context(device.open_shell(wait_for_prompt=False)) for _ in range(60)]
+        served = sum(is_served(shell, number) for number, shell in enumerate(crowd))
+        device.advance(60_000)
+        assert answers() == alone
+        # The heaviest of the usual requests: a full drawing, and a file in and out.
+        texts = [{"id": f"t{n}", "type": "text", "font": "bold", "text": "idle " * 20} for n in range(100)]
+        device.api("POST", "display/draw",
+                   {"application_name": "crowd", "priority": 95, "elements": texts})
+        data = bytes(range(256)) * 400
+        device.api("POST", "storage/write", data, query={"path": "/ext/crowd.bin"})
+        assert device.api("GET", "storage/read", query={"path": "/ext/crowd.bin"}).body == data
+    assert 0 < served < 60
 
 
 def test_a_client_that_stops_reading_stalls_nobody(device):

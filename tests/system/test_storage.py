@@ -10,6 +10,7 @@ import pytest
 
 from card_images import check_volume, make_card
 from device import BUILD
+from wifi import join_wifi
 
 NOT_READY = "Storage error: filesystem not ready"
 CONTENT = random.Random(1).randbytes(70_001)
@@ -162,6 +163,26 @@ def test_a_small_volume_that_never_mounted_is_formatted_as_fat(device_with_card)
     }.items():
         assert device.shell(f"storage {command}") == output, command
         assert device.read("/ext/long_folder/long_name.bin") == b"kept", command
+
+
+def test_over_wifi_no_short_alias_leads_to_a_secret(device_with_card):
+    device = device_with_card(1024, (100, 600))
+    with device.open_shell() as shell:
+        answer(shell, "storage format /ext", "y")
+        shell.finish()
+    assert "Type: FAT" in device.shell("storage info /ext")
+    join_wifi(device)
+    device.api("POST", "access", query={"mode": "enabled"})
+
+    secret = "/ext/apps_data/web_server/access.json"
+    for alias in ["/ext/APPS_D~1/WEB_SE~1/ACCESS~1.JSO", "/ext/apps_data/web_se~1/access.json"]:
+        query = {"query": {"path": alias}, "expect": None}
+        assert device.api("GET", "storage/read", **query).body == device.read(secret), alias
+        reply = device.api("GET", "storage/read", port="wifi_http", **query)
+        assert reply.error == (403, "Path holds credentials or secrets"), alias
+        query["query"] |= {"new_path": "/ext/out"}
+        reply = device.api("POST", "storage/rename", port="wifi_http", **query)
+        assert reply.error == (403, "Path holds credentials or secrets"), alias
 
 
 @pytest.mark.parametrize("kind, size_mib", [("emmc", 4096), ("emmc", 512), ("sd", 4096), ("sd", 512)])

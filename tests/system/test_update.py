@@ -1,6 +1,7 @@
 """Firmware updates, the boot path into the updater stage, the factory reset and `tar`."""
 
 import io
+import json
 import re
 import subprocess
 import tarfile
@@ -12,6 +13,7 @@ from ble_central import connect_central
 from card_images import make_card
 from device import BUILD, ROOT
 from owner import Owner
+from servers import Drip
 from smart_home import Controller
 from updates import (NEW_CONTENT, NEW_FILE, STAGE, VERSION, UpdateServer, make_bundle, make_files,
                      update_bundle, update_status, when_allowed)
@@ -19,6 +21,7 @@ from wifi import restart_and_rejoin
 
 OWN_FILE = "/ext/user_assets/diary.txt"
 POINTER = "/ext/.sys_update.txt"
+DIRECTORY, BUNDLE, STAGING = "/ext/update/directory.json", "/ext/update/bundle.tar", "/ext/update/staging"
 MINUTE = 60_000
 
 
@@ -47,6 +50,11 @@ def assert_installs(device, boots):
     assert (device.folder / "updater-stage.bin").read_bytes() == STAGE
     assert device.read(NEW_FILE) == NEW_CONTENT
     assert not exists(device, POINTER)
+
+
+def assert_nothing_left(device, paths=(BUNDLE, STAGING)):
+    for path in paths:
+        assert not exists(device, path), path
 
 
 def assert_boots_unharmed(device):
@@ -112,6 +120,7 @@ def test_a_check_finds_nothing_in_the_running_version_and_fails_on_nonsense(devi
     for nonsense in [(404, offer), "", "<html>", offer + " " * 3_000_000]:
         server.routes["/directory.json"] = nonsense
         assert server.check()["status"] == "failure"
+        assert_nothing_left(device, [DIRECTORY])
 
     running = device.api("GET", "status").json["firmware"]["commit_hash"].removesuffix("-dirty")
     server.offer(b"", version=running)
@@ -122,6 +131,7 @@ def test_an_uploaded_bundle_is_installed(device):
     when_allowed(device)
     assert device.api("POST", "update", b"junk" * 500, expect=400).json == {
         "error": "Update bundle unpack failed: Failed to unpack tar file"}
+    assert_nothing_left(device)
     device.api("POST", "update", make_bundle())
     assert_installs(device, 1)
 
@@ -175,6 +185,7 @@ def test_each_fault_has_its_status_and_its_screen(device, server):
         server.check()
         install(device)
         assert outcome(device) == status
+        assert_nothing_left(device)
         assert shows_failure(device) and Owner(device).sees(reasons[status]), status
         device.key("back")
         assert not shows_failure(device)
@@ -188,6 +199,61 @@ def test_each_fault_has_its_status_and_its_screen(device, server):
     assert not shows_failure(device)
     assert device.app() == "Power On", "the keys did not get through to the welcome"
     assert_boots_unharmed(device)
+
+
+def test_a_long_changelog_is_cut_and_a_digest_in_capitals_matches(device, server):
+    bundle = server.routes["/update.tgz"]
+    # 250,000 bytes, in a directory within its limit of 256 KiB, with a character across 16 KiB.
+    start = ("Brighter, with \"quotes\", a \\, \x01\x1f\t\n, é and ✓. " * 200).encode()
+    start = start.ljust(16 * 1024 - 1, b"a")
+    changelog = (start + "✓".encode()).ljust(250_000, b"b").decode()
+    directory = json.loads(update_bundle.directory(VERSION, f"{server.url}/update.tgz", bundle,
+                                                   changelog=changelog))
+    file = directory["channels"][0]["versions"][0]["files"][0]
+    file["sha256"] = file["sha256"].upper()
+    server.routes["/directory.json"] = json.dumps(directory, ensure_ascii=False)
+    assert len(server.routes["/directory.json"].encode()) < 256 * 1024
+
+    assert server.check()["status"] == "available"
+    reply = device.api("GET", "update/changelog", query={"version": VERSION})
+    # At most 16 KiB of it, and no part of a character.
+    assert reply.json == {"changelog": start.decode()}
+    boots = device.boots()
+    install(device)
+    assert_installs(device, boots)
+
+
+def drip_until(device, drip, is_over):
+    """A byte every 4 s, never long enough apart for the device to call the server idle."""
+    device.wait_until(drip.connected.is_set, step_ms=1)
+    for _ in range(15):
+        drip.drip()
+        device.advance(4000)
+        if is_over():
+            break
+    drip.stop()
+
+
+def test_a_server_that_drips_fails_the_check_and_the_download(device):
+    server = UpdateServer(device)
+    offer = server.routes["/directory.json"]
+    server.routes["/directory.json"] = drip = Drip(b"HTTP/1.0 200 OK\r\nContent-Length: 900\r\n\r\n")
+    device.api("POST", "update/check")
+    assert device.api("POST", "update/check", expect=409)
+    drip_until(device, drip, lambda: update_status(device)["check"]["event"] == "stop")
+    assert update_status(device)["check"]["status"] == "failure"
+    server.routes["/directory.json"] = offer
+    assert server.check()["status"] == "available"
+
+    bundle = server.routes["/update.tgz"]
+    server.routes["/update.tgz"] = drip = Drip(
+        b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n" % len(bundle))
+    install(device)
+    drip_until(device, drip, lambda: update_status(device)["install"]["event"] == "session_stop")
+    assert outcome(device) == "download_failure"
+    assert device.console().count("Transfer too slow") == 2
+    assert_nothing_left(device)
+    server.shutdown()
 
 
 def test_back_and_the_api_abort_a_download(device, server):

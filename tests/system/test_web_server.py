@@ -169,9 +169,17 @@ def test_what_is_too_large_is_refused_and_nonsense_is_dropped(device):
             assert client.rest()[:13] == answer, data[:40]
 
 
+def open_web_connections(device):
+    """Those of the device's port 80 that are neither listening nor closed."""
+    return [line for line in device.shell("netstat").splitlines()
+            if re.search(r":80\s.*(ESTABLISHED|SYN|FIN|CLOSE|LAST)", line)]
+
+
 def test_many_greedy_clients_get_508_and_leave_the_heap_as_it_was(device):
     device.pass_welcome()
     device.api("POST", "storage/write?path=/ext/big", bytes(2_000_000))
+    # The shell keeps the 64 bytes that its first list of the sockets takes.
+    assert not open_web_connections(device)
     before = device.free_heap()
 
     def crowd(count, begin):
@@ -181,8 +189,15 @@ def test_many_greedy_clients_get_508_and_leave_the_heap_as_it_was(device):
                 begin(client)
             device.wait_until(lambda: any(
                 c.has_spoken() and b" 508 " in c.socket.recv(13, socket.MSG_PEEK) for c in clients))
-        # A few resets get lost in the rush, and leave idle connections behind.
-        device.wait_until(lambda: device.free_heap() > before - 48_000, 60_000, step_ms=500)
+        # A reset that is lost in the rush leaves an idle connection behind. The server keeps
+        # such connections until more than 32 wait, and then gives each 30 s for its next request.
+        device.advance(10_000)
+        with contextlib.ExitStack() as stack:
+            for _ in range(33):
+                stack.enter_context(device.open_api())
+            device.advance(25_000)
+        device.wait_until(lambda: not open_web_connections(device), 10_000, step_ms=500)
+        assert device.free_heap() == before
 
     crowd(40, lambda client: client.start_upload("name", 90_000, bytes(80_000)))
     crowd(60, lambda client: client.start("GET", "storage/read?path=/ext/big"))

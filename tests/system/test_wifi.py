@@ -1,6 +1,8 @@
 """Wi-Fi on the whole device: the LAN, restarts and network time."""
 
+import itertools
 import json
+import re
 import socket
 import struct
 import threading
@@ -98,3 +100,56 @@ def test_joining_sets_the_clock_from_a_time_server(device):
         join_wifi(device)
         device.wait_for_log("RTC time adjusted", step_ms=2)
     assert device.shell("date").startswith("2031-01-01T00:0")
+
+
+def tries(device):
+    """The virtual times, in ms, at which the device set out to join a network."""
+    return [int(ms) for ms in re.findall(r"^(\d+) \[I\]\[WifiSrv\] Connecting to", device.console(),
+                                         re.MULTILINE)]
+
+
+# The co-processor itself gets a network back that is away for less than two minutes. After that,
+# the device goes on trying, at most a few minutes apart.
+FEW_MINUTES_MS = 5 * 60_000
+
+
+@pytest.mark.parametrize("outage_s, rejoined_within_ms", [
+    (60, 5000),
+    (180, FEW_MINUTES_MS),
+    (3600, FEW_MINUTES_MS),
+])
+def test_the_saved_network_is_joined_again_after_an_outage(device, outage_s, rejoined_within_ms):
+    join_wifi(device)
+    device.set(access_point=0)
+    device.advance(outage_s * 1000)
+    device.set(access_point=1)
+    device.wait_until(lambda: joins(device) == 2, timeout_ms=rejoined_within_ms, step_ms=1000)
+
+    gaps = [later - earlier for earlier, later in itertools.pairwise(tries(device)[1:])]
+    assert gaps == sorted(gaps) and all(gap <= FEW_MINUTES_MS for gap in gaps)
+    if outage_s == 3600:
+        assert gaps[-1] >= 4 * gaps[0]
+
+
+def test_a_device_that_starts_while_the_router_is_away_joins_once_it_is_back(device):
+    save_network(device)
+    device.set(access_point=0)
+    device.power_cut()
+    device.advance(600_000)
+    assert joins(device) == 0
+    device.set(access_point=1)
+    device.wait_until(lambda: joins(device) == 1, timeout_ms=FEW_MINUTES_MS, step_ms=1000)
+
+
+def test_the_owner_who_disconnects_between_two_tries_ends_them(device):
+    join_wifi(device)
+    device.set(access_point=0)
+    device.wait_until(lambda: len(tries(device)) == 2, timeout_ms=FEW_MINUTES_MS, step_ms=1000)
+    device.advance(1000)
+    # There is nothing to leave, so the request is refused, but the owner's wish stands.
+    assert device.refusal("POST", "wifi/disconnect") == (400, "Already disconnected")
+    device.set(access_point=1)
+    before = len(tries(device))
+    device.advance(30 * 60_000)
+    assert len(tries(device)) == before
+    assert device.api("GET", "wifi/status").json["state"] == "disconnected"

@@ -39,14 +39,16 @@ def when_allowed(device):
 
 
 class UpdateServer(HttpServer):
-    """Offers VERSION over HTTPS. Restarts the device, on Wi-Fi and with these updater settings."""
+    """Offers VERSION over HTTPS, or HTTP without `folder`. Restarts the device, on Wi-Fi and with
+    these updater settings."""
 
-    def __init__(self, device, folder, **settings):
-        authority = Authority(folder)
-        super().__init__(tls=authority.server_context())
+    def __init__(self, device, folder=None, **settings):
+        authority = folder and Authority(folder)
+        super().__init__(tls=authority and authority.server_context())
         self.device = device
         self.offer(make_bundle())
-        authority.install(device)
+        if authority:
+            authority.install(device)
         values = {"check_url": f"{self.url}/directory.json", **settings}
         device.write(SETTINGS, json.dumps({"version": 2, "values": values}))
         when_allowed(join_wifi(device))

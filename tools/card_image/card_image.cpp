@@ -105,8 +105,16 @@ void install(const fs::path& image, const fs::path& folder, const FileList& inst
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    constexpr char kUsage[] =
+        "Usage: kelmo-card-image create|refresh IMAGE FOLDER\n\n"
+        "create makes a card image from FOLDER/bkp and FOLDER/ext; refresh renews the files that\n"
+        "have changed since, as IMAGE.files lists them, and touches nothing else.\n";
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (args.size() != 3 || (args[0] != "create" && args[0] != "refresh")) {
-        std::fputs("Usage: kelmo-card-image create|refresh IMAGE FOLDER\n", stderr);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string& image = args[1];

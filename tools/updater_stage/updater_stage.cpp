@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -84,8 +85,17 @@ void install() {
 } // namespace
 
 int main(int argc, char** argv) {
+    constexpr char kUsage[] =
+        "Usage: kelmo-updater-stage IMAGE\n\n"
+        "Stands in for the updater stage: follows the pointer file on the card image IMAGE to the\n"
+        "update's manifest, and unpacks its resources onto /ext.\n";
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fputs("Usage: kelmo-updater-stage IMAGE\n", stderr);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     try {

@@ -1,7 +1,7 @@
 #include "applications/debug/storage_benchmark/storage_benchmark_cli.h"
 
+#include "lib/storage/dir_walk.h"
 #include "lib/storage/scoped_file.h"
-#include "lib/storage_utils/dir_walk.h"
 #include "vesk_hal/cortex.h"
 
 #include <cstdio>

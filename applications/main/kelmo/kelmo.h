@@ -1,27 +1,11 @@
 /// The main app: the status timer's face on both displays. While it runs it has the record
 /// "kelmo_app", through which the timer service shows a timer that was started from outside.
-///
-/// Any thread may call. The calls never block and are served in order, unless the app ends first.
 #pragma once
 
-#include "applications/services/kelmo_timer/kelmo_timer_common.h"
+#include "applications/services/kelmo_timer/kelmo_timer_app.h"
 
-#include <functional>
-
-struct KelmoApp;
-
-inline constexpr char RECORD_KELMO_APP[] = "kelmo_app";
+#include <cstdint>
 
 /// An argument that contains "custom" chooses the custom profile. With "timer" in it, the app has
 /// no start menu: it waits for `kelmo_show_timer` and ends with that timer.
 int32_t kelmo_app(void* argument);
-
-/// A theme that cannot be read gives the default one.
-void kelmo_set_config(KelmoApp* app, const KelmoAppConfig* config);
-
-/// Brings up the timer scene without starting the timer. `on_shown` runs on the app's thread once
-/// the scene is listening to the timer's events.
-void kelmo_show_timer(KelmoApp* app, std::function<void()> on_shown);
-
-/// Leaves the timer's scenes for the start menu, or ends an app that has none.
-void kelmo_request_exit(KelmoApp* app);

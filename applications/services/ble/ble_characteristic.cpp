@@ -87,6 +87,18 @@ bool ble_characteristic_decode(BleCharacteristicObject* characteristic,
     return false;
 }
 
+std::optional<BleCharacteristicData>
+ble_characteristic_refusal(BleCharacteristicObject* characteristic,
+                           const BleCharacteristicData& record) {
+    if (record.frame_type != BleIntercomFrameTypeRequest ||
+        characteristic->state != BleCharacteristicStateIdle) {
+        return std::nullopt;
+    }
+    // Counted as a confirmation is, which the other side also counts.
+    return BleCharacteristicData{characteristic->index, BleIntercomFrameTypeResponse,
+                                 characteristic->sequence_num++};
+}
+
 void ble_characteristic_end_transfer(BleCharacteristicObject* characteristic) {
     characteristic->state = BleCharacteristicStateIdle;
     characteristic->transfer_lock.release();

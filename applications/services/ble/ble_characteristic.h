@@ -5,6 +5,7 @@
 #include "applications/services/ble/ble_frame.h"
 
 #include <functional>
+#include <optional>
 
 enum BleCharacteristicState : uint8_t {
     BleCharacteristicStateInit,
@@ -56,6 +57,13 @@ bool ble_characteristic_is_modified(const BleCharacteristicObject* characteristi
 BleCharacteristicData ble_characteristic_encode(BleCharacteristicObject* characteristic);
 bool ble_characteristic_decode(BleCharacteristicObject* characteristic,
                                const BleCharacteristicData& record);
+
+/// The Response that refuses a value of the central's that `ble_characteristic_decode` could not
+/// take, such as one too long for it, so that the central hears at once. Nothing for a record of
+/// another kind, which no central waits for.
+std::optional<BleCharacteristicData>
+ble_characteristic_refusal(BleCharacteristicObject* characteristic,
+                           const BleCharacteristicData& record);
 
 /// Makes way for the next value, whatever has become of the one in flight.
 void ble_characteristic_end_transfer(BleCharacteristicObject* characteristic);

@@ -1,7 +1,7 @@
 /// The frames of the link's BLE channel.
 #pragma once
 
-#include "applications/services/ble/ble.h"
+#include "lib/ble/ble.h"
 #include "lib/bytes/bytes.h"
 
 #include <optional>

@@ -2,7 +2,10 @@
 
 #include "lib/network/mongoose_loop.h"
 
+#include "lib/toolbox/text.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 
 namespace {
@@ -16,8 +19,70 @@ constexpr int kErrorPauseMs = 500;
 constexpr uint32_t kHandOverTimeoutMs = 1000;
 /// For a server that does not read. The central cannot be held back without holding up all of BLE.
 constexpr size_t kMaxBacklog = 64 * 1024;
+/// Beyond what the server takes, which then refuses the request and closes.
+constexpr size_t kMaxFollowedHead = 16 * 1024;
+
+/// The value of the head's Content-Length, 0 without one, or nothing if the body cannot be counted.
+std::optional<size_t> body_length_of(std::string_view head) {
+    size_t length = 0;
+    for (size_t end = head.find("\r\n"); end != head.npos;) {
+        const size_t start = end + 2;
+        end = head.find("\r\n", start);
+        const std::string_view line = head.substr(start, end - start);
+        const std::string_view name = line.substr(0, line.find(':'));
+        if (name.size() == line.size()) continue;
+        std::string_view value = line.substr(name.size() + 1);
+        value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+        if (text_equal_ignoring_case(name, "Transfer-Encoding")) return std::nullopt;
+        if (!text_equal_ignoring_case(name, "Content-Length")) continue;
+        const auto [rest, error] =
+            std::from_chars(value.data(), value.data() + value.size(), length);
+        if (error != std::errc{} || rest == value.data()) return std::nullopt;
+    }
+    return length;
+}
 
 } // namespace
+
+void BleHttpRequestFollower::take(std::string_view bytes) {
+    while (!bytes.empty() && state_ != State::Lost) {
+        if (state_ == State::Body) {
+            const size_t taken = std::min(body_left_, bytes.size());
+            bytes.remove_prefix(taken);
+            if ((body_left_ -= taken) == 0) state_ = State::Idle;
+            continue;
+        }
+        if (state_ == State::Idle) {
+            // Blank lines between requests are allowed, and belong to neither.
+            const size_t start = bytes.find_first_not_of("\r\n");
+            if (start == bytes.npos) return;
+            bytes.remove_prefix(start);
+            state_ = State::Head;
+        }
+        const size_t searched_from = head_.size() < 3 ? 0 : head_.size() - 3;
+        const size_t old_size = head_.size();
+        const size_t taken = std::min(bytes.size(), kMaxFollowedHead - old_size);
+        head_.append(bytes.substr(0, taken));
+        const size_t end = head_.find("\r\n\r\n", searched_from);
+        if (end == head_.npos) {
+            bytes.remove_prefix(taken);
+            if (head_.size() == kMaxFollowedHead) state_ = State::Lost;
+            continue;
+        }
+        // What comes after the head's end is the body's, or the next request's.
+        const size_t head_size = end + 4;
+        bytes.remove_prefix(head_size - old_size);
+        head_.resize(head_size);
+        end_head();
+    }
+}
+
+void BleHttpRequestFollower::end_head() {
+    const std::optional<size_t> length = body_length_of(head_);
+    head_.clear();
+    body_left_ = length.value_or(0);
+    state_ = !length ? State::Lost : body_left_ > 0 ? State::Body : State::Idle;
+}
 
 BleHttpRepeater::BleHttpRepeater(Ble* ble)
     : ble_{ble}, sender_{ble, BleUartChannelNordic, kTransmitTimeoutMs} {
@@ -27,6 +92,8 @@ BleHttpRepeater::BleHttpRepeater(Ble* ble)
 
     ble_uart_set_rx_callback(ble, BleUartChannelNordic, [this](ByteView value) {
         hand_over([this, bytes = std::string{text_view(value)}] {
+            follower_.take(bytes);
+            last_write_ms_ = mg_millis();
             request_ += bytes;
             send_to_server();
         });
@@ -85,6 +152,9 @@ void BleHttpRepeater::on_event(mg_connection& connection, int event) {
         connection_ = &connection;
         return send_to_server();
     case MG_EV_READ: return send_to_central(connection);
+    case MG_EV_POLL:
+        if (&connection == connection_) check_request_progress();
+        return;
     case MG_EV_CLOSE: return on_closed();
     case MG_EV_ERROR:
         reset_session();
@@ -93,8 +163,18 @@ void BleHttpRepeater::on_event(mg_connection& connection, int event) {
     }
 }
 
+void BleHttpRepeater::check_request_progress() {
+    if (!follower_.is_unfinished() ||
+        mg_millis() - last_write_ms_ < kBleHttpUnfinishedRequestTimeoutMs) {
+        return;
+    }
+    VESK_LOG_W(TAG, "Session reset, the request was left unfinished");
+    reset_session();
+}
+
 void BleHttpRepeater::on_closed() {
     connection_ = nullptr;
+    follower_.reset();
     connect();
     ble_uart_session_set_value(ble_, current_request_num_);
     previous_request_num_ = current_request_num_;
@@ -129,5 +209,6 @@ void BleHttpRepeater::send_to_central(mg_connection& connection) {
 void BleHttpRepeater::reset_session() {
     current_request_num_ = previous_request_num_ = 0;
     request_.clear();
+    follower_.reset();
     if (connection_) std::exchange(connection_, nullptr)->is_draining = true;
 }

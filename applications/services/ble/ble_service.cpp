@@ -11,18 +11,10 @@ BleCharacteristicObject* characteristic_at(BleServiceObject* service, size_t ind
     return &service->characteristics[index];
 }
 
-/// Init carries every characteristic, Update only the modified ones.
-bool ble_service_send_data(BleServiceObject* service, BleServiceCommandEnum command,
-                           BleIntercomFrameType frame_type) {
-    BleIntercomServiceData records;
-    for (BleCharacteristicObject& characteristic : service->characteristics) {
-        if (command == BleServiceCommandInit || ble_characteristic_is_modified(&characteristic)) {
-            records.push_back(ble_characteristic_encode(&characteristic));
-        }
-    }
-    if (records.empty()) return true;
-
-    if (ble_frame_send(service->channel, {.result = true,
+bool send_records(BleServiceObject* service, BleServiceCommandEnum command,
+                  BleIntercomFrameType frame_type, const BleIntercomServiceData& records,
+                  bool result = true) {
+    if (ble_frame_send(service->channel, {.result = result,
                                           .command = command,
                                           .service_index = service->config.index,
                                           .num = service->sequence_num,
@@ -33,19 +25,43 @@ bool ble_service_send_data(BleServiceObject* service, BleServiceCommandEnum comm
         return true;
     }
     service->error = "Unable to send data via intercom";
+    return false;
+}
+
+/// Init carries every characteristic, Update only the modified ones.
+bool ble_service_send_data(BleServiceObject* service, BleServiceCommandEnum command,
+                           BleIntercomFrameType frame_type) {
+    BleIntercomServiceData records;
+    for (BleCharacteristicObject& characteristic : service->characteristics) {
+        if (command == BleServiceCommandInit || ble_characteristic_is_modified(&characteristic)) {
+            records.push_back(ble_characteristic_encode(&characteristic));
+        }
+    }
+    if (records.empty() || send_records(service, command, frame_type, records)) return true;
     for (const BleCharacteristicData& record : records) {
         ble_characteristic_end_transfer(characteristic_at(service, record.index));
     }
     return false;
 }
 
-bool decode_records(BleServiceObject* service, ByteView data) {
-    const auto decode = [&](const BleCharacteristicData& record) {
-        return record.index < service->characteristics.size() &&
-               ble_characteristic_decode(characteristic_at(service, record.index), record);
-    };
+/// Takes every record that it can; `refused` gets the answers to the values it could not take.
+bool decode_records(BleServiceObject* service, ByteView data, BleIntercomServiceData& refused) {
     const auto records = ble_service_data_parse(data);
-    return records && std::all_of(records->begin(), records->end(), decode);
+    if (!records) return false;
+    bool is_whole = true;
+    for (const BleCharacteristicData& record : *records) {
+        if (record.index >= service->characteristics.size()) {
+            is_whole = false;
+            continue;
+        }
+        BleCharacteristicObject* const characteristic = characteristic_at(service, record.index);
+        if (ble_characteristic_decode(characteristic, record)) continue;
+        is_whole = false;
+        if (const auto refusal = ble_characteristic_refusal(characteristic, record)) {
+            refused.push_back(*refusal);
+        }
+    }
+    return is_whole;
 }
 
 bool awaits_confirmation(const BleServiceObject* service) {
@@ -88,17 +104,25 @@ bool ble_service_process(BleServiceObject* service, const BleIntercomFrameGeneri
     }
 
     switch (frame.command) {
-    case BleServiceCommandInit:
-        if (!decode_records(service, frame.data)) VESK_LOG_W(TAG, "Update command error");
+    case BleServiceCommandInit: {
+        BleIntercomServiceData refused;
+        if (!decode_records(service, frame.data, refused)) VESK_LOG_W(TAG, "Update command error");
         service->ready = true;
         return true;
-    case BleServiceCommandUpdate:
-        if (decode_records(service, frame.data)) {
-            ble_service_send_data(service, BleServiceCommandUpdate, BleIntercomFrameTypeResponse);
-        } else {
+    }
+    case BleServiceCommandUpdate: {
+        BleIntercomServiceData refused;
+        if (!decode_records(service, frame.data, refused)) {
             VESK_LOG_W(TAG, "%s - update decode error", service->config.name);
         }
+        ble_service_send_data(service, BleServiceCommandUpdate, BleIntercomFrameTypeResponse);
+        // A frame that failed carries the answers to the values that were refused.
+        if (!refused.empty()) {
+            send_records(service, BleServiceCommandUpdate, BleIntercomFrameTypeResponse, refused,
+                         false);
+        }
         return false;
+    }
     case BleServiceCommandDeinit:
     case BleServiceCommandRun: return false;
     default: vesk_crash("Unknown command");

@@ -1,7 +1,7 @@
 /// The six services of the co-processor's GATT database, and what this side puts into them.
 #include "applications/services/ble/ble_i.h"
-#include "applications/services/device_name/device_name.h"
 #include "applications/services/power/power.h"
+#include "lib/device_name/device_name.h"
 #include "vesk_hal/info.h"
 
 #include <algorithm>

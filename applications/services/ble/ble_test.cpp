@@ -94,9 +94,6 @@ FIRMWARE_TEST(Ble, DropsWhatDoesNotFit) {
              frame(3, kRequest, 4, 5, record(0, kRequest, {'a'})),
              frame(kService, kRequest, 4, 6, record(0, kRequest, {'a'})),
              frame(kService, kRequest, 4, 5, record(2, kRequest, {'a'})),
-             frame(kService, kRequest, 4, 5, record(0, kRequest, {})),
-             frame(kService, kRequest, 4, 5, record(0, kRequest, Bytes(238))),
-             frame(kService, kRequest, 4, 5, record(0, kRequest, Bytes(257))),
              frame(kService, kRequest, 4, 5, record(0, kResponse)),
              frame(kService, kRequest, 4, 5, {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 9, 0, kRequest}),
              frame(kSystem, kRequest, 6, 0, {3}),
@@ -113,6 +110,18 @@ FIRMWARE_TEST(Ble, DropsWhatDoesNotFit) {
     EXPECT_EQ(written, std::vector<Bytes>{{'a'}});
     EXPECT_EQ(test::recorded_frames().at(0), (Bytes{1, 4, 5, 0, 1, 0, 0, 0, 2, 2, 13, 0, 0, 0} +
                                               Bytes{1, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0}));
+
+    // A value that the characteristic cannot take is answered with a frame that failed, which
+    // counts like a confirmation.
+    for (const Bytes& value : {Bytes{}, Bytes(238), Bytes(257)}) {
+        receive(frame(kService, kRequest, 4, 5, record(0, kRequest, value)));
+    }
+    EXPECT_TRUE(written.size() == 1 && test::recorded_frames().size() == 4);
+    for (uint8_t n = 1; n < 4; ++n) {
+        EXPECT_EQ(test::recorded_frames().at(n),
+                  (Bytes{0, 4, 5, 0, uint8_t(n + 1), 0, 0, 0, 2, 2, 13, 0, 0, 0} +
+                   Bytes{1, 0, 0, 0, 0, 0, 0, 0, 2, uint8_t(n + 1), 0, 0, 0}));
+    }
 
     std::string address;
     const auto states = vesk::subscribe<BleState>(
@@ -199,6 +208,37 @@ FIRMWARE_TEST(Ble, StaysResponsiveWhileTheRelayFindsNoServer) {
     }
     EXPECT_TRUE(test::contains(test::log(), "Session reset due to error, pause for 500 ms"));
     EXPECT_LT(test::time_of([&] { EXPECT_TRUE(ble_stop(ble)); }), 2_s);
+}
+
+TEST(BleHttpRequestFollower, KnowsWhetherTheCentralHasLeftARequestUnfinished) {
+    const std::string post = "POST /a HTTP/1.1\r\nContent-Length: 3\r\n\r\n";
+    const struct {
+        std::vector<std::string> writes;
+        bool is_unfinished;
+    } cases[] = {
+        {{"GET /a HTTP/1.1\r\n\r\n"}, false},
+        {{"GET /a HTTP/1.1\r\n\r"}, true},
+        {{"GET /a HTTP/1.1\r\n\r", "\n"}, false},
+        {{"GET /a HT", "TP/1.1\r", "\n", "\r\n"}, false},
+        {{post + "ab"}, true},
+        {{post + "ab", "c"}, false},
+        {{"POST /a HTTP/1.1\r\ncontent-length:3\r\n\r\nabc"}, false},
+        {{post + "abcGET /a"}, true},
+        {{post + "abc\r\n", "\r\n"}, false},
+        {{post.substr(0, 30), post.substr(30) + "abc"}, false},
+        {{"POST /a HTTP/1.1\r\nContent-Length: 100000\r\n\r\n", std::string(9999, 'x')}, true},
+        // What cannot be followed counts as finished; the server decides.
+        {{"POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab"}, false},
+        {{"POST /a HTTP/1.1\r\nContent-Length: many\r\n\r\n"}, false},
+        {{"GET /" + std::string(20000, 'a')}, false},
+    };
+    for (const auto& [writes, is_unfinished] : cases) {
+        BleHttpRequestFollower follower;
+        for (const std::string& bytes : writes) follower.take(bytes);
+        EXPECT_EQ(follower.is_unfinished(), is_unfinished) << writes.front();
+        follower.reset();
+        EXPECT_FALSE(follower.is_unfinished());
+    }
 }
 
 } // namespace

@@ -16,9 +16,13 @@ constexpr char TAG[] = "CliSocketClient";
 constexpr size_t kStackSize = 2048;
 constexpr size_t kPipeCapacity = 8192;
 
-/// A client takes about 27 KiB and none of the pools that the overload test watches, so enough of
-/// them would exhaust the heap, which is a crash.
-constexpr size_t kMinimumFreeHeap = 256 * 1024;
+/// What the HTTP API needs of the heap to answer as usual: the web server turns requests away
+/// below 320 KiB, and a drawing wants a block of 384 KiB and its pixels and texts besides.
+/// Sessions never take it, however many are left open.
+constexpr size_t kApiHeap = 640 * 1024;
+/// What one more session takes, which is none of the pools that the overload test watches: its two
+/// threads, both pipe buffers and the shell's line and history. Measured at 27 to 30 KiB.
+constexpr size_t kSessionHeap = 32 * 1024;
 
 /// Clients take turns from the overload test until their shells have started, so that each one
 /// sees what the others took. A crowd that arrives at once would otherwise all pass the test
@@ -43,7 +47,7 @@ public:
     void cli_socket_client_thread() {
         has_turn_ = admission_turn->acquire();
         if (netstat_is_overloaded(NetstatLogOnOverload) ||
-            memmgr_get_free_heap() < kMinimumFreeHeap) {
+            memmgr_get_free_heap() < kApiHeap + kSessionHeap) {
             end_turn();
             on_lwip_thread([this] { link_.close(overload_banner()); });
         } else {

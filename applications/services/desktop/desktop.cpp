@@ -20,6 +20,7 @@ constexpr uint32_t kPositionQueueDepth = 8;
 constexpr uint32_t kStartQueueDepth = 3;
 constexpr int kStopAttempts = 2;
 constexpr uint32_t kAppStoppedEvent = 1;
+constexpr uint32_t kUnpinnedEvent = 2;
 
 struct DesktopDefaultApp {
     const char* name;
@@ -42,12 +43,13 @@ struct Desktop {
     Desktop();
 
     bool desktop_enqueue_start_request(DesktopStartRequest request);
+    void set_pinned(bool pin);
 
     vesk::EventLoop loop;
-    std::atomic<bool> pin_current_app = false;
 
 private:
     void desktop_input_queue_callback(InputSwitchPosition position);
+    void take_switch_position();
     void on_switch_settled();
     void desktop_app_queue_callback();
     void on_app_stopped();
@@ -62,12 +64,15 @@ private:
     void report_failure(const DesktopStartRequest& request, const std::string& error);
 
     vesk::Record<Loader> loader_{"loader"};
+    vesk::Record<Input> input_{"input"};
     vesk::Record<Gui> gui_{RECORD_GUI};
     DesktopOverlay overlay_ = desktop_overlay_alloc(gui_.get());
 
     std::optional<DesktopStartRequest> current_request_;
     InputSwitchPosition switch_pos_ = InputSwitchPositionMAX;
     DesktopOverlayTransitionType switch_direction_ = DesktopOverlayTransitionTypeUp;
+    /// Set by any thread, read by the input service's.
+    std::atomic<bool> pin_current_app_ = false;
 
     vesk::Inbox<InputSwitchPosition> input_queue_{
         loop, kPositionQueueDepth,
@@ -84,7 +89,11 @@ private:
 };
 
 Desktop::Desktop() {
-    loop.on_custom_event([this](uint32_t) { on_app_stopped(); });
+    loop.on_custom_event([this](uint32_t events) {
+        // A pinned app unpins as it ends, so its successor must follow the switch as it is now.
+        if (events & kUnpinnedEvent) take_switch_position();
+        if (events & kAppStoppedEvent) on_app_stopped();
+    });
     loader_events_ = vesk::subscribe<LoaderEvent>(
         loader_get_pubsub(loader_.get()), [this](const LoaderEvent& event) {
             if (event.type == LoaderEventTypeApplicationStopped) loop.raise(kAppStoppedEvent);
@@ -94,13 +103,16 @@ Desktop::Desktop() {
         VESK_LOG_E(TAG, "Failed to run startup app '%s'", kStartupApp);
     }
 
-    const vesk::Record<Input> input{"input"};
-    switch_positions_ = vesk::observe<InputSwitchPosition>(input_get_switch_pos(input.get()),
+    switch_positions_ = vesk::observe<InputSwitchPosition>(input_get_switch_pos(input_.get()),
                                                            [this](InputSwitchPosition position) {
-                                                               if (!pin_current_app) {
+                                                               if (!pin_current_app_) {
                                                                    input_queue_.put(position);
                                                                }
                                                            });
+}
+
+void Desktop::set_pinned(bool pin) {
+    if (pin_current_app_.exchange(pin) && !pin) loop.raise(kUnpinnedEvent);
 }
 
 bool Desktop::desktop_enqueue_start_request(DesktopStartRequest request) {
@@ -120,6 +132,18 @@ void Desktop::desktop_input_queue_callback(InputSwitchPosition position) {
                                                    : DesktopOverlayTransitionTypeUp;
         begin_switch();
         switch_timer_.start(kSwitchSettleMs);
+    }
+    switch_pos_ = position;
+}
+
+/// Moves made while pinned start nothing: the pinned app stays in front until it ends, and then
+/// the app of the position that the switch has by then follows it.
+void Desktop::take_switch_position() {
+    const auto position = vesk::value_of<InputSwitchPosition>(input_get_switch_pos(input_.get()));
+    if (position == switch_pos_ || position == InputSwitchPositionMAX) return;
+    if (switch_pos_ != InputSwitchPositionMAX) {
+        switch_direction_ = switch_pos_ < position ? DesktopOverlayTransitionTypeDown
+                                                   : DesktopOverlayTransitionTypeUp;
     }
     switch_pos_ = position;
 }
@@ -245,5 +269,5 @@ bool desktop_replace_current_app(Desktop* desktop, const char* name, const char*
 
 void desktop_pin_current_app(Desktop* desktop, bool pin) {
     vesk_check(desktop);
-    desktop->pin_current_app = pin;
+    desktop->set_pinned(pin);
 }

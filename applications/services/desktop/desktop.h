@@ -14,5 +14,6 @@ int32_t desktop_srv(void* argument);
 /// the switch. `args` may be null. Any thread; never blocks. False when three requests are waiting.
 bool desktop_replace_current_app(Desktop* desktop, const char* name, const char* args);
 
-/// While the app is pinned, moves of the switch are ignored and forgotten. Any thread.
+/// While the app is pinned, moves of the switch start nothing. Unpinning takes the position that
+/// the switch has then, so the app that follows the pinned one is that position's. Any thread.
 void desktop_pin_current_app(Desktop* desktop, bool pin);

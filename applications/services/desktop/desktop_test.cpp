@@ -111,13 +111,18 @@ FIRMWARE_TEST(Desktop, ANameOutranksTheSwitchUntilItsAppEnds) {
     EXPECT_EQ(starts_within(), Texts{"soft_off"});
 }
 
-FIRMWARE_TEST(Desktop, MovesWhilePinnedAreForgotten) {
+FIRMWARE_TEST(Desktop, APinnedAppIsFollowedByTheSwitchAsItStandsWhenUnpinned) {
     Desktop* desktop = boot();
     desktop_pin_current_app(desktop, true);
     press({InputKeyOff});
-    desktop_pin_current_app(desktop, false);
-    press({InputKeyKelmo});
     EXPECT_EQ(starts_within(), Texts{});
+    desktop_pin_current_app(desktop, false);
+    EXPECT_EQ(starts_within(), Texts{});
+    press({InputKeyBack});
+    EXPECT_EQ(starts_within(), Texts{"soft_off"});
+    // The next move counts from the position taken.
+    press({InputKeyKelmo});
+    EXPECT_EQ(starts_within(), Texts{"kelmo"});
 }
 
 FIRMWARE_TEST(Desktop, AFailedStartShowsItsReasonAndALockedLoaderIsLeftInPeace) {

@@ -1,4 +1,4 @@
-#include "applications/services/device_name/device_name.h"
+#include "lib/device_name/device_name.h"
 
 #include "applications/services/device_info/device_info.h"
 #include "applications/services/mqtt/mqtt.h"

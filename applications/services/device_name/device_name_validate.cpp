@@ -1,4 +1,4 @@
-#include "applications/services/device_name/device_name.h"
+#include "lib/device_name/device_name.h"
 
 #include <algorithm>
 #include <string_view>

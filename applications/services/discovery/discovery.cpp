@@ -1,8 +1,8 @@
 #include "applications/services/discovery/discovery.h"
 
-#include "applications/services/device_name/device_name.h"
 #include "applications/services/usb_network/usb_network.h"
 #include "applications/services/wifi/wifi.h"
+#include "lib/device_name/device_name.h"
 #include "lib/network/network.h"
 
 #include <lwip/apps/mdns.h>

@@ -1,7 +1,7 @@
 #include "applications/services/factory_reset/factory_reset.h"
 
-#include "applications/services/ble/ble.h"
 #include "applications/services/matter/matter.h"
+#include "lib/ble/ble.h"
 #include "lib/storage/storage.h"
 #include "vesk_hal/nvm.h"
 

@@ -1,7 +1,7 @@
 #include "applications/services/kelmo_timer/app_presenter.h"
 
-#include "applications/main/kelmo/kelmo.h"
 #include "applications/services/desktop/desktop.h"
+#include "applications/services/kelmo_timer/kelmo_timer_app.h"
 #include "applications/services/loader/loader.h"
 
 namespace {

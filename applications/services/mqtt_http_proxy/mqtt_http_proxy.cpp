@@ -136,6 +136,7 @@ void start(MqttHttpProxyRequest request) {
         VESK_LOG_E(TAG, "Failed to process request");
         return respond(request, overloaded());
     }
+    mqtt_http_proxy_mark_request(request.data);
     const std::string bytes = std::move(request.data);
     mg_send(connection, bytes.data(), bytes.size());
     connection->fn = handle_event;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 int32_t mqtt_http_proxy_srv(void* context);
@@ -10,3 +11,6 @@ int32_t mqtt_http_proxy_srv(void* context);
 /// Whether `payload` is exactly one request, and for a part of the API that the cloud may use.
 /// Whatever passes is admitted without credentials. Pure.
 bool mqtt_http_proxy_is_request_allowed(std::string_view payload);
+
+/// Adds to an allowed request the header that tells the server where it came from.
+void mqtt_http_proxy_mark_request(std::string& request);

@@ -35,6 +35,9 @@ constexpr MqttHttpProxyBlocklistEntry mqtt_http_proxy_blocklist[]{
     {"apps/launch", HttpMethodPost},
     {"apps/quit", HttpMethodPost},
     {"apps/settings", HttpMethodGet | HttpMethodPut | HttpMethodDelete},
+    // The access mode and the tokens are the local owner's.
+    {"access", HttpMethodPost},
+    {"access/tokens", HttpMethodGet | HttpMethodPost | HttpMethodDelete},
 };
 
 bool is_blocked(const HttpRequest& request) {
@@ -83,4 +86,11 @@ bool mqtt_http_proxy_is_request_allowed(std::string_view payload) {
     return request.uri().starts_with(kApiPrefix) && request.uri() != kApiPrefix &&
            is_only_body(request, payload.substr(head_size)) && !is_blocked(request) &&
            !is_upgrade(request);
+}
+
+void mqtt_http_proxy_mark_request(std::string& request) {
+    // Right after the request line, so that no header of the cloud's can come before it.
+    const size_t line_end = request.find('\n');
+    if (line_end == std::string::npos) return;
+    request.insert(line_end + 1, std::string{kWebServerProxyMarker} + ": mqtt\r\n");
 }

@@ -15,6 +15,7 @@ const std::string kSmuggled = request("DELETE /api/account");
 TEST(MqttHttpProxy, PassesTheRestOfTheApi) {
     const std::string allowed[] = {
         request("GET /api/version"),
+        request("GET /api/access"),
         request("GET /api/update"),
         request("POST /api/update/install?version=1"),
         request("GET /api/account/backend"),
@@ -40,6 +41,12 @@ TEST(MqttHttpProxy, BlocksARouteHoweverItIsSpelt) {
           "POST /api/accountlink"}) {
         EXPECT_FALSE(mqtt_http_proxy_is_request_allowed(request(line))) << line;
     }
+    // The access mode and the tokens are the local owner's.
+    for (const char* line : {"POST /api/access?mode=enabled", "GET /api/access/tokens",
+                             "POST /api/access/tokens", "DELETE /api/access/tokens",
+                             "DELETE /api/access/tokens/abcdefgh", "GET /api/access/tokensx"}) {
+        EXPECT_FALSE(mqtt_http_proxy_is_request_allowed(request(line))) << line;
+    }
 }
 
 TEST(MqttHttpProxy, RefusesAllButOnePlainApiRequest) {
@@ -61,6 +68,18 @@ TEST(MqttHttpProxy, RefusesAllButOnePlainApiRequest) {
     };
     for (const std::string& payload : refused) {
         EXPECT_FALSE(mqtt_http_proxy_is_request_allowed(payload)) << payload;
+    }
+}
+
+TEST(MqttHttpProxy, TellsTheServerFirstWhereARequestComesFrom) {
+    for (std::string payload :
+         {request("GET /api/name"), request("GET /api/name", "X-kelmostrip-proxy: no\r\n"),
+          std::string{"POST /api/name HTTP/1.1\nContent-Length: 2\n\n{}"}}) {
+        mqtt_http_proxy_mark_request(payload);
+        const std::string_view head{payload};
+        EXPECT_TRUE(head.substr(head.find('\n') + 1).starts_with("X-kelmostrip-proxy: mqtt\r\n"))
+            << payload;
+        EXPECT_TRUE(mqtt_http_proxy_is_request_allowed(payload)) << payload;
     }
 }
 

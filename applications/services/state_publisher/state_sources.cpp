@@ -63,9 +63,7 @@ StateUpdatePtr collect_matter(StateSources* sources) {
 StateUpdatePtr collect_update_check(StateSources* sources) {
     Updater* updater = sources->updater.get();
     const auto state = vesk::value_of<UpdaterCheckState>(updater_get_check_state(updater));
-    UpdateCheckInfo info;
-    updater_get_check_info(updater, &info);
-    return state_update_of(state, info.version);
+    return state_update_of(state, updater_get_check_version(updater));
 }
 
 StateUpdatePtr collect_timer(StateSources* sources) {

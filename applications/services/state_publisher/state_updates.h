@@ -1,9 +1,7 @@
 /// Turns what the services report into state updates. Pure, but for the clock of the time zone.
 #pragma once
 
-#include "applications/services/ble/ble.h"
 #include "applications/services/brightness_control/brightness_control.h"
-#include "applications/services/device_name/device_name.h"
 #include "applications/services/input/input.h"
 #include "applications/services/kelmo_timer/kelmo_timer.h"
 #include "applications/services/matter/matter.h"
@@ -12,6 +10,8 @@
 #include "applications/services/time/time_service.h"
 #include "applications/services/updater/updater.h"
 #include "applications/services/wifi/wifi.h"
+#include "lib/ble/ble.h"
+#include "lib/device_name/device_name.h"
 
 using KelmoTimerProfiles = std::array<KelmoTimerProfile, KelmoTimerProfileIdMax>;
 

@@ -1,12 +1,12 @@
 #include "applications/services/status_bar/status_bar.h"
 
 #include "applications/services/audio/audio.h"
-#include "applications/services/ble/ble.h"
 #include "applications/services/gui/modules/flex_layout.h"
 #include "applications/services/gui/modules/widget_ptr.h"
 #include "applications/services/power/power.h"
 #include "applications/services/status_bar/indicators.h"
 #include "applications/services/wifi/wifi.h"
+#include "lib/ble/ble.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "applications/services/status_bar/status_bar.h"
 
 #include "applications/services/audio/audio.h"
-#include "applications/services/ble/ble.h"
+#include "lib/ble/ble.h"
 #include "tests/support/gui.h"
 #include "tests/support/wifi.h"
 #include "tests/support/wires.h"

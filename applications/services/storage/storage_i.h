@@ -103,6 +103,9 @@ std::string storage_normal_form(const StorageLocation& location);
 /// Whether an open handle stands in the way; only readers of a file go together.
 bool storage_path_already_open(const StorageLocation& location, uint8_t access_mode);
 
+/// Whether a handle of any kind is open on the path or anywhere below it.
+bool storage_tree_is_open(const StorageLocation& location);
+
 /// How long `opener` may wait for the handles that stand in its way; nothing if there are none.
 std::optional<VeskWait> storage_path_patience(const StorageLocation& location, uint8_t access_mode,
                                               VeskThreadId opener);

@@ -2,6 +2,8 @@
 
 #include "applications/services/storage/storage_i.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view kDataAlias = "/data";
@@ -74,6 +76,14 @@ std::string storage_normal_form(const StorageLocation& location) {
         below_root += '/' + long_name(volume.path + below_root, name);
     }
     return storage_path_normalize(root + below_root);
+}
+
+bool storage_tree_is_open(const StorageLocation& location) {
+    // A normal form ends in "/", so it is no prefix of a neighbour's that merely begins alike.
+    const std::string tree = storage_normal_form(location);
+    return std::ranges::any_of(location.volume->files, [&](const StorageFile& entry) {
+        return entry.path.starts_with(tree);
+    });
 }
 
 bool storage_path_already_open(const StorageLocation& location, uint8_t access_mode) {

@@ -7,8 +7,10 @@ namespace {
 
 using Location = const StorageLocation&;
 
+/// A folder with an open handle inside cannot be empty, but its removal is tried on a tree, which
+/// must be refused before any of it is gone.
 FS_Error remove_entry(Location location) {
-    if (storage_path_already_open(location, 0)) return FSE_ALREADY_OPEN;
+    if (storage_tree_is_open(location)) return FSE_ALREADY_OPEN;
     if (const FS_Error error = storage_begin_change(*location.volume)) return error;
     return storage_ext_parse_error(f_unlink(location.drive_path));
 }

@@ -46,9 +46,13 @@ void install(Source source, const char* path) {
     printf("Installing update bundle from: %s\r\n", path);
     const vesk::Record<Updater> updater{"updater"};
     const UpdaterSession session{updater.get()};
-    if (succeeded(session.status(), "Update not allowed") && prepare(updater.get(), source, path)) {
+    if (!succeeded(session.status(), "Update not allowed")) return;
+    if (prepare(updater.get(), source, path)) {
         puts("Update preparation successful, rebooting...\r");
         updater_installation_apply(updater.get(), true);
+    } else if (source != Source::Manifest) {
+        // The operator's own tar file stays; a downloaded one goes with what it was unpacked to.
+        updater_discard_installation(updater.get(), source == Source::Url);
     }
 }
 

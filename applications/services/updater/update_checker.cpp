@@ -1,6 +1,7 @@
 #include "applications/services/updater/update_checker.h"
 
 #include "lib/fetch/fetch_loader.h"
+#include "lib/storage/storage.h"
 
 struct UpdateChecker {
     vesk::Semaphore run_lock{1, 1};
@@ -31,7 +32,11 @@ std::optional<UpdateMetadata> find_update(UpdateChecker* checker, const char* ur
     }
     VESK_LOG_D(TAG, "Parsing directory file %s...", kDirectoryPath);
     std::optional<UpdateMetadata> found = update_parser_metadata_parse(kDirectoryPath, channel_id);
-    if (!found) VESK_LOG_E(TAG, "Failed to parse directory file %s", kDirectoryPath);
+    if (!found) {
+        VESK_LOG_E(TAG, "Failed to parse directory file %s", kDirectoryPath);
+        // Nothing reads it again, and a server may have sent megabytes of it.
+        storage_simply_remove(vesk::Record<Storage>{RECORD_STORAGE}.get(), kDirectoryPath);
+    }
     return found;
 }
 

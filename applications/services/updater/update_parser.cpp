@@ -12,6 +12,27 @@ constexpr char TAG[] = "UpdateParser";
 /// The file is in the heap twice while it is parsed.
 constexpr size_t kMaxDirectorySize = 256 * 1024;
 
+// What a found update may bring along. It is kept until the next check and handed to every client
+// that asks, so a directory must not fill the heap through it.
+/// The API names a version in at most as many characters; a longer one could never be installed.
+constexpr size_t kMaxVersionLength = 63;
+constexpr size_t kMaxUrlLength = 2048;
+/// A longer changelog is cut, at a character boundary: the update itself is worth having.
+constexpr size_t kMaxChangelogSize = 16 * 1024;
+
+bool is_within(JsonView value, size_t max_size) {
+    return value.as_string().value_or("").size() <= max_size;
+}
+
+std::string shortened_changelog(std::string_view text) {
+    if (text.size() <= kMaxChangelogSize) return std::string{text};
+    size_t end = kMaxChangelogSize;
+    // Back to the first byte of a UTF-8 sequence, which the cut then leaves out whole.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    VESK_LOG_W(TAG, "Changelog of %zu bytes cut to %zu", text.size(), end);
+    return std::string{text.substr(0, end)};
+}
+
 /// The updater takes an empty digest to mean that there is nothing to verify.
 bool is_sha256(std::string_view text) {
     return text.size() == 64 && text.find_first_not_of("0123456789abcdefABCDEF") == text.npos;
@@ -19,12 +40,14 @@ bool is_sha256(std::string_view text) {
 
 JsonView find_file(JsonView version, const UpdateQuery& query) {
     const JsonView files = version["files"];
-    if (!version["version"].is_string() || !version["changelog"].is_string() || !files.is_array()) {
+    if (!version["version"].is_string() || !is_within(version["version"], kMaxVersionLength) ||
+        !version["changelog"].is_string() || !files.is_array()) {
         return {};
     }
     for (const JsonView file : files) {
         if (file["target"].as_string() == query.target && file["type"].as_string() == query.type &&
-            file["url"].is_string() && is_sha256(file["sha256"].as_string().value_or(""))) {
+            file["url"].is_string() && is_within(file["url"], kMaxUrlLength) &&
+            is_sha256(file["sha256"].as_string().value_or(""))) {
             return file;
         }
     }
@@ -38,7 +61,7 @@ UpdateMetadata describe(JsonView channel, JsonView version, JsonView file) {
         .url = text(file["url"]),
         .id = text(channel["id"]),
         .sha256 = text(file["sha256"]),
-        .changelog = text(version["changelog"]),
+        .changelog = shortened_changelog(*version["changelog"].as_string()),
     };
     VESK_LOG_D(TAG, "Found update ID: %s", found.id.c_str());
     VESK_LOG_D(TAG, "Found update version: %s", found.version.c_str());

@@ -81,12 +81,12 @@ void start_install_thread(Updater* updater, const std::string& url, const std::s
                           bool is_autoupdate) {
     vesk::start_detached("UpdateInstall", kInstallStackSize, [=] {
         if (is_autoupdate) announce(updater, UpdaterUpdateEventSessionStart);
-        if (fetch_and_prepare(updater, url, sha256)) {
-            if (is_autoupdate && updater->is_autoupdate_paused()) {
-                VESK_LOG_I(TAG, "Autoupdate: installation aborted, paused by user");
-            } else {
-                updater_installation_apply(updater, true);
-            }
+        if (!fetch_and_prepare(updater, url, sha256)) {
+            updater_discard_installation(updater, true);
+        } else if (is_autoupdate && updater->is_autoupdate_paused()) {
+            VESK_LOG_I(TAG, "Autoupdate: installation aborted, paused by user");
+        } else {
+            updater_installation_apply(updater, true);
         }
         updater_session_stop(updater);
     });
@@ -190,6 +190,15 @@ UpdaterStatus updater_installation_prepare(Updater* updater, const char* manifes
 void updater_installation_apply(Updater* updater, bool do_wait) {
     run_step(updater, UpdaterUpdateActionInstallationApply, do_wait,
              [updater]() -> UpdaterStatus { updater_do_installation_apply(updater->power.get()); });
+}
+
+void updater_discard_installation(Updater* updater, bool with_bundle) {
+    vesk_check(updater && updater->update_lock.count() == 0);
+    Storage* const storage = updater->storage.get();
+    if (storage_dir_exists(storage, kUpdaterStagingPath)) {
+        storage_simply_remove_recursive(storage, kUpdaterStagingPath);
+    }
+    if (with_bundle) storage_simply_remove(storage, kUpdaterBundlePath);
 }
 
 void updater_install_from_url(Updater* updater, const char* url, const char* sha256) {

@@ -130,7 +130,7 @@ void updater_session_stop(Updater* updater);
 // manifest in it. Without `do_wait` they return Ok, and the result shows only in the update state.
 
 UpdaterStatus updater_download(Updater* updater, const char* url, const char* path, bool do_wait);
-/// `sha` is 64 lower-case hexadecimal digits.
+/// `sha` is 64 hexadecimal digits, in either case.
 UpdaterStatus updater_verify_bundle_sha(Updater* updater, const char* tar_path, const char* sha,
                                         bool do_wait);
 /// `manifest_path`, unless null, is set on success and must live until the step has ended.
@@ -142,6 +142,11 @@ UpdaterStatus updater_installation_prepare(Updater* updater, const char* manifes
 void updater_installation_apply(Updater* updater, bool do_wait);
 
 void updater_abort_download(Updater* updater);
+
+/// After a failed installation, removes the staging folder and, with `with_bundle`, the bundle at
+/// its default place: what the steps have written and no one can use. Needs a session, because
+/// another one may be using them. Blocks on the storage service.
+void updater_discard_installation(Updater* updater, bool with_bundle);
 
 /// Runs all steps on a thread of their own, which takes over the caller's session and ends it.
 /// A null `sha256` leaves the digest unchecked.
@@ -156,6 +161,8 @@ UpdaterStatus updater_check_for_update(Updater* updater);
 VeskState* updater_get_check_state(Updater* updater);
 /// May also be called from a callback of the check state.
 void updater_get_check_info(Updater* updater, UpdateCheckInfo* info);
+/// Only the version of that info, for those that show it often; the changelog can be long.
+std::string updater_get_check_version(Updater* updater);
 
 void updater_get_settings(const Updater* updater, UpdaterSettings* settings);
 /// Saves and applies; false, and nothing changes, when they could not be saved. Waits for the

@@ -66,7 +66,9 @@ UpdaterStatus updater_internal_do_verify_bundle_sha(Storage* storage, const char
     VESK_LOG_D(TAG, "Verifying SHA256 checksum of %s", tar_path);
     const vesk::Owned<File, storage_file_free> file{storage_file_alloc(storage)};
     std::string digest;
-    if (!sha256_string_calc_file(file.get(), tar_path, &digest, nullptr) || digest != sha) {
+    // Directories write hexadecimal digits in either case.
+    if (!sha256_string_calc_file(file.get(), tar_path, &digest, nullptr) ||
+        !text_equal_ignoring_case(digest, sha)) {
         VESK_LOG_E(TAG, "SHA256 checksum verification failed for %s", tar_path);
         return UpdaterStatusShaMismatch;
     }

@@ -112,6 +112,12 @@ void updater_get_check_info(Updater* updater, UpdateCheckInfo* info) {
     *info = updater->check_info;
 }
 
+std::string updater_get_check_version(Updater* updater) {
+    vesk_check(updater);
+    const vesk::Lock lock{updater->check_info_mutex};
+    return updater->check_info.version;
+}
+
 void updater_get_settings(const Updater* updater, UpdaterSettings* settings) {
     vesk_check(updater && settings);
     vesk_state_get(updater->settings_state.handle(), settings);

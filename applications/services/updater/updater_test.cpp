@@ -34,6 +34,11 @@ FIRMWARE_TEST(UpdateParser, TakesTheLastVersionsFirstFittingFile) {
         {channel(a) + ",[]," + channel(version(file("b"))), "b"},
         {channel(a) + R"(,{"id": "release"},)" + channel(version(file("b"))), "a"},
         {channel(a, "Release"), "nothing"},
+        // A version that the API could not name, or a file that the heap would rather not keep.
+        {after_a(R"({"version": ")" + std::string(64, '2') + R"(", "changelog": "", "files": [)" +
+                 file("b") + "]}"),
+         "a"},
+        {after_a(version(file(std::string(2049, 'b').c_str()))), "a"},
         {"{", "nothing"},
     };
     for (const auto& [channels, url] : cases) {
@@ -41,6 +46,18 @@ FIRMWARE_TEST(UpdateParser, TakesTheLastVersionsFirstFittingFile) {
         const auto found = update_parser_select(directory, {"release", "q17", "update_tgz"});
         EXPECT_EQ(found ? found->url : "nothing", url) << directory;
     }
+}
+
+FIRMWARE_TEST(UpdateParser, CutsALongChangelogAtACharacterBoundary) {
+    // "é" is two bytes, so that the limit falls inside the last one that would fit.
+    const std::string text = std::string(16383, 'a') + "\u00e9b";
+    const std::string directory = R"({"channels": [{"id": "release", "versions": [{"version": ")" +
+                                  std::string(63, '2') + R"(", "changelog": ")" + text +
+                                  R"(", "files": [)" + file("a") + "]}]}]}";
+    const auto found = update_parser_select(directory, {"release", "q17", "update_tgz"});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->changelog, std::string(16383, 'a'));
+    EXPECT_EQ(found->version, std::string(63, '2'));
 }
 
 TEST(UpdaterSettings, TheWindowIncludesItsStartAndMayCrossMidnight) {

@@ -1,7 +1,7 @@
-#include "applications/services/device_name/device_name.h"
 #include "applications/services/discovery/discovery.h"
 #include "applications/services/web_server/http_api/http_api.h"
 #include "applications/services/web_server/web_server_i.h"
+#include "lib/device_name/device_name.h"
 #include "lib/toolbox/hex.h"
 #include "vesk_hal/version.h"
 

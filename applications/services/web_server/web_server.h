@@ -10,6 +10,10 @@
 
 inline constexpr SemVer web_server_api_version{27, 14, 0};
 
+/// The cloud's proxy names itself in this header of every request that it passes on. Such requests
+/// come from the device's own address, but keep as far from the secrets as those over Wi-Fi.
+inline constexpr char kWebServerProxyMarker[] = "X-kelmostrip-proxy";
+
 int32_t web_srv_start(void* context);
 
 inline std::string web_server_get_api_version_string() {

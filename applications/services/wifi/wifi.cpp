@@ -2,6 +2,8 @@
 #include "applications/services/wifi/wifi_state.h"
 #include "lib/toolbox/text.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char TAG[] = "WifiSrv";
@@ -9,6 +11,12 @@ constexpr char TAG[] = "WifiSrv";
 constexpr VeskWait kSendTimeoutMs = 5000;
 constexpr VeskWait kPriorityTimeoutMs = 10;
 constexpr VeskWait kResponseQueueTimeoutMs = 200;
+
+/// The co-processor tries to get a lost network back for two minutes, and then gives it up. From
+/// then on, and after a failed join at start, the network is tried again at growing intervals: a
+/// router that restarts comes back soon, one that is away for long may be tried less often.
+constexpr uint32_t kFirstRejoinDelayMs = 15'000;
+constexpr uint32_t kLongestRejoinDelayMs = 240'000;
 
 std::string dhcp_hostname(const char* device_name) {
     constexpr char kProduct[] = "KELMO Strip";
@@ -91,6 +99,16 @@ void Wifi::take_up_priority(WifiRequestType type) {
 }
 
 void Wifi::wifi_process_request() {
+    const WifiRequestType type = current_->request_type;
+    const bool is_owners_choice = type == WifiRequestTypeConnect ||
+                                  type == WifiRequestTypeDisconnect ||
+                                  type == WifiRequestTypeForget;
+    if (current_->reply && is_owners_choice) {
+        // Whatever the gate says: a disconnection asked for between two tries ends the tries.
+        keeps_network_ = false;
+        rejoin_timer_.stop();
+    }
+
     const WifiStatus gate =
         wifi_state_check_request_type(state.get().state, current_->request_type);
     if (gate != WifiStatusOk) {
@@ -122,6 +140,9 @@ void Wifi::wifi_process_request() {
         return wifi_api_unlock(wifi_settings_reset() ? WifiStatusOk : WifiStatusError);
     case WifiRequestTypeDeinit:
         VESK_LOG_W(TAG, "Deinitializing due to error");
+        // The next start of the link joins the saved network again.
+        keeps_network_ = false;
+        rejoin_timer_.stop();
         take_down(WifiStateUnknown);
         return wifi_api_unlock(WifiStatusOk);
     default: return send_request();
@@ -140,6 +161,8 @@ void Wifi::send_request() {
 void Wifi::fail_request(WifiStatus status) {
     log_failure(status);
     const WifiRequestType type = current_->request_type;
+    // A passphrase that the network refuses stays wrong until the owner enters another.
+    if (status == WifiStatusAuthenticationFailed) keeps_network_ = false;
     if (type == WifiRequestTypeConnect || type == WifiRequestTypeDisconnect) {
         take_down(WifiStateDisconnected);
     }
@@ -225,9 +248,21 @@ void Wifi::auto_connect() {
     if (settings.credentials.ssid[0] == '\0') {
         VESK_LOG_I(TAG, "No SSID specified");
     } else {
+        keeps_network_ = true;
         scheduled_ =
             WifiMessage{.request_type = WifiRequestTypeConnect, .connect_message = settings};
     }
+}
+
+void Wifi::rejoin_later() {
+    rejoin_delay_ms_ = std::clamp(2 * rejoin_delay_ms_, kFirstRejoinDelayMs, kLongestRejoinDelayMs);
+    rejoin_timer_.start(rejoin_delay_ms_);
+}
+
+void Wifi::rejoin() {
+    if (!keeps_network_ || state.get().state != WifiStateDisconnected) return;
+    auto_connect();
+    wifi_pending_request_callback();
 }
 
 // The interface and the state, which move together
@@ -239,6 +274,8 @@ bool Wifi::bring_up(const WifiIpConfig& ip_config) {
         wifi_state_transition(&info, WifiStateConnected);
         info.ip_config = in_effect;
     });
+    keeps_network_ = true;
+    rejoin_delay_ms_ = 0;
     return true;
 }
 
@@ -249,6 +286,7 @@ void Wifi::take_down(WifiState new_state) {
 
 void Wifi::move_to(WifiState new_state) {
     state.edit([&](WifiInfo& info) { wifi_state_transition(&info, new_state); });
+    if (new_state == WifiStateDisconnected && keeps_network_) rejoin_later();
 }
 
 int32_t wifi_srv(void*) {

@@ -64,8 +64,11 @@ vesk::Subscription wifi_power_init(Wifi* wifi) {
     // A co-processor that sits in its boot loader never answers, and must not hold up the restart.
     // So the wait is bounded, and the reply outlives it.
     const auto on_event = [wifi, reply = std::make_shared<WifiReply>()](const PowerEvent& event) {
-        if (event.type == PowerEventShutdown &&
-            submit(wifi, {.request_type = WifiRequestTypeDisconnect}, reply.get())) {
+        if (event.type != PowerEventShutdown) return;
+        // Without a network there is nothing to leave, and asking would only be refused.
+        const WifiState state = wifi->state.get().state;
+        if (state == WifiStateUnknown || state == WifiStateDisconnected) return;
+        if (submit(wifi, {.request_type = WifiRequestTypeDisconnect}, reply.get())) {
             reply->lock.wait(kShutdownTimeoutMs);
         }
     };

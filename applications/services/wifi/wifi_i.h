@@ -1,10 +1,10 @@
 /// The Wi-Fi service from inside.
 #pragma once
 
-#include "applications/services/device_name/device_name.h"
 #include "applications/services/wifi/wifi_net.h"
 #include "applications/services/wifi/wifi_protocol.h"
 #include "applications/services/wifi/wifi_settings.h"
+#include "lib/device_name/device_name.h"
 #include "lib/network/network.h"
 
 #include <optional>
@@ -56,6 +56,8 @@ private:
     void take_down(WifiState new_state);
     void move_to(WifiState new_state);
     void auto_connect();
+    void rejoin_later();
+    void rejoin();
 
     vesk::Record<Intercom> intercom_{"intercom"};
     vesk::Record<Network> network_{"network"};
@@ -65,6 +67,12 @@ private:
     std::optional<WifiMessage> current_;
     /// The service's own next request. It goes before the callers'.
     std::optional<WifiMessage> scheduled_;
+
+    /// Whether the saved network is to be joined again when it is lost: from the start on, or once
+    /// joined, until the owner asks for something else.
+    bool keeps_network_ = false;
+    uint32_t rejoin_delay_ms_ = 0;
+    vesk::LoopTimer rejoin_timer_{event_loop, VeskEventLoopTimerTypeOnce, [this] { rejoin(); }};
 
     vesk::Inbox<WifiRequestType> priority_queue_;
     vesk::Inbox<WifiResponse> response_queue_;

@@ -1,8 +1,8 @@
 #include "applications/settings/about/about_texts.h"
 
-#include "applications/services/device_name/device_name.h"
 #include "applications/services/sl_info/sl_info.h"
 #include "applications/settings/settings_frame/screens.h"
+#include "lib/device_name/device_name.h"
 #include "lib/toolbox/hex.h"
 #include "vesk_hal/version.h"
 

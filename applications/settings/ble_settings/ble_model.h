@@ -2,8 +2,8 @@
 /// `ble_model_ready` and the three requests wait for the co-processor.
 #pragma once
 
-#include "applications/services/ble/ble.h"
-#include "applications/services/device_name/device_name.h"
+#include "lib/ble/ble.h"
+#include "lib/device_name/device_name.h"
 
 enum BleModelStateEvent : uint8_t { BleModelStateEventBleChanged, BleModelStateEventNameChanged };
 

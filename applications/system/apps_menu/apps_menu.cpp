@@ -1,9 +1,9 @@
 #include "applications/system/apps_menu/apps_menu.h"
 
 #include "applications/system/apps_menu/apps_menu_i.h"
-#include "applications/system/js_app_launcher/js_app_launcher.h"
 #include "lib/gfx/image.h"
 #include "lib/js_app/js_app.h"
+#include "lib/js_app_launcher/js_app_launcher.h"
 #include "lib/setting_provider/settings_file.h"
 
 #include <atomic>

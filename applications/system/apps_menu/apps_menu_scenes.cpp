@@ -4,8 +4,8 @@
 #include "applications/services/gui/modules/menu.h"
 #include "applications/services/gui/modules/title_card.h"
 #include "applications/system/apps_menu/apps_menu.h"
-#include "applications/system/js_app_launcher/js_app_launcher.h"
 #include "lib/js_app/js_app.h"
+#include "lib/js_app_launcher/js_app_launcher.h"
 #include "vesk_hal/nvm.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "applications/app_frame/app_frame.h"
-#include "applications/system/js_app_launcher/js_app_launcher.h"
 #include "lib/js_app/js_app.h"
 #include "lib/js_app/js_app_settings_storage.h"
+#include "lib/js_app_launcher/js_app_launcher.h"
 
 #include <atomic>
 

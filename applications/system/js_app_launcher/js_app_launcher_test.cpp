@@ -1,4 +1,4 @@
-#include "applications/system/js_app_launcher/js_app_launcher.h"
+#include "lib/js_app_launcher/js_app_launcher.h"
 
 #include "applications/services/canvas/canvas.h"
 #include "applications/services/light_sensor/light_sensor.h"

@@ -19,11 +19,11 @@
 #include "applications/settings/time_settings/time_settings.h"
 #include "applications/settings/wifi_settings/wifi_settings.h"
 #include "applications/system/apps_menu/apps_menu.h"
-#include "applications/system/js_app_launcher/js_app_launcher.h"
 #include "applications/system/message/message.h"
 #include "applications/system/power_on/power_on.h"
 #include "applications/system/settings_menu/settings_menu.h"
 #include "applications/system/soft_off/soft_off.h"
+#include "lib/js_app_launcher/js_app_launcher.h"
 #include "lib/korvel/korvel.h"
 
 namespace {

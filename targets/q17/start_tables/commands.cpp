@@ -11,7 +11,7 @@
 #include "applications/services/font_registry/font_registry_cli.h"
 #include "applications/services/input/input_cli.h"
 #include "applications/services/js_runner/js_runner_cli.h"
-#include "applications/services/loader/loader_cli.h"
+#include "applications/services/loader/cli/loader_cli.h"
 #include "applications/services/log_storage/log_storage_cli.h"
 #include "applications/services/matter/matter_cli.h"
 #include "applications/services/network/netstat_cli.h"

@@ -1,6 +1,6 @@
 #include "vesk_hal/light_sensor.h"
 
-#include "lib/drivers/bh1730.h"
+#include "vesk_hal/bh1730.h"
 
 bool vesk_hal_light_sensor_init(const VeskHalI2cBusHandle* handle) {
     return bh1730_init(handle);

@@ -3,13 +3,13 @@
 #include <cinttypes>
 #include <utility>
 
-#include "lib/drivers/ns4168.h"
 #include "lib/vesk/vesk.h"
 #include "platform/rcc.h"
 #include "platform/sai.h"
 #include "vesk_hal/bus.h"
 #include "vesk_hal/clock.h"
 #include "vesk_hal/dma.h"
+#include "vesk_hal/ns4168.h"
 #include "vesk_hal/resources.h"
 
 namespace {

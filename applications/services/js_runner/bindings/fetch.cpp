@@ -8,10 +8,15 @@ namespace {
 constexpr size_t kStackSize = 10240;
 constexpr char kClosed[] = "Connection closed unexpectedly";
 
+/// An event holds at most a head or a piece of body, so the queue adds a bounded amount to the
+/// requests' own: 32 of those at most.
+constexpr size_t kEventQueueSize = 32;
+
 // What the requests of an app may take of the system's heap together, and what each one is
-// reckoned at. Its text is held by the request, by the client and, if it is local, by the server.
+// reckoned at: its thread's stack, the client's receive buffer at its largest, and its connection.
+// Its text is held by the request, by the client and, if it is local, by the server.
 constexpr size_t kHeapAllowance = 512 * 1024;
-constexpr size_t kRequestCost = 24 * 1024;
+constexpr size_t kRequestCost = kStackSize + kFetchMaxReceiveBuffering + 4 * 1024;
 constexpr size_t kTlsCost = 48 * 1024;
 constexpr size_t kCopiesOfText = 3;
 
@@ -153,7 +158,7 @@ private:
     JsRunnerApp& app_;
     const js::Value headers_prototype_ = js_setup_headers();
     const js::Value response_prototype_ = js_setup_response();
-    vesk::CallQueue event_queue_{app_.loop(), 32};
+    vesk::CallQueue event_queue_{app_.loop(), kEventQueueSize};
     std::list<JsFetch> fetches_;
     bool is_reading_request_ = false;
 };

@@ -5,7 +5,7 @@
 
 #include "applications/services/power/power.h"
 #include "applications/services/storage/cli/subcommands.h"
-#include "lib/storage_utils/dir_walk.h"
+#include "lib/storage/dir_walk.h"
 #include "lib/toolbox/file_digest.h"
 #include "lib/toolbox/tar_archive.h"
 #include "vesk_hal/nvm.h"

@@ -1,6 +1,8 @@
 #include "applications/services/web_server/http_api/api_access.h"
 
 #include "applications/services/api_tokens/api_tokens.h"
+#include "applications/services/web_server/http_api/credential_lockout.h"
+#include "applications/services/web_server/web_server.h"
 #include "lib/toolbox/json_config.h"
 #include "lib/toolbox/sha256_calc.h"
 #include "lib/toolbox/text.h"
@@ -10,8 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cinttypes>
 
 namespace {
+
+constexpr char TAG[] = "HttpApi";
 
 constexpr char kSettingsPath[] = "/data/access.json";
 
@@ -91,6 +96,8 @@ struct AccessSettings {
 };
 
 AccessSettings settings;
+/// Of the clients whose credentials are checked although the owner does not vouch for them.
+CredentialLockout lockout;
 
 bool http_api_process_allowlist(const HttpRequest& request, std::span<const HttpApiAccess> rows) {
     return std::ranges::any_of(rows, [&](const HttpApiAccess& row) {
@@ -130,6 +137,38 @@ HttpApiAccessStatus check_credential(std::string_view credential, bool is_usb) {
     return api_tokens_validate_and_record_usage(tokens.get(), credential)
                ? HttpApiAccessStatusGrantedViaToken
                : HttpApiAccessStatusDenied;
+}
+
+CredentialLockoutAddress address_of(const HttpConnection& http) {
+    CredentialLockoutAddress address{};
+    const mg_addr& remote = http.raw().rem;
+    std::copy_n(remote.addr.ip, remote.is_ip6 ? address.size() : 4, address.begin());
+    return address;
+}
+
+/// Wi-Fi is never given an IPv6 address.
+std::string format_address(const mg_addr& address) {
+    const uint8_t* ip = address.addr.ip;
+    return address.is_ip6 ? "an IPv6 address"
+                          : vesk::format("%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
+}
+
+/// A credential that may be a guess: it comes over Wi-Fi, where anybody may try one.
+HttpApiAccessStatusEx check_guess(const HttpConnection& http, const std::string& credential) {
+    const CredentialLockoutAddress address = address_of(http);
+    const uint64_t now = mg_millis();
+    if (const uint64_t wait_ms = lockout.remaining_ms(address, now)) {
+        return {.status = HttpApiAccessStatusDenied, .retry_after_ms = wait_ms};
+    }
+    const HttpApiAccessStatus status = check_credential(credential, false);
+    if (status & HttpApiAccessStatusGranted) {
+        lockout.record_success(address);
+    } else if (const auto delay_ms = lockout.record_failure(address, now)) {
+        VESK_LOG_W(TAG,
+                   "Too many wrong credentials from %s: refusing its credentials for %" PRIu64 " s",
+                   format_address(http.raw().rem).c_str(), *delay_ms / 1000);
+    }
+    return {status, credential};
 }
 
 void http_api_access_set_callback(HttpConnection& http, const HttpRequest& request) {
@@ -175,8 +214,10 @@ HttpApiAccessStatusEx http_api_access_status(const HttpConnection& http,
 
     const bool is_usb = is_connection_on_netif(http, NetworkNetifUsb);
     if (is_usb || settings.access_mode == AccessModeKey) {
+        // One that is too long cannot be right, so it is no guess.
         const auto credential = read_credential(request);
         if (!credential) return {HttpApiAccessStatusDenied};
+        if (!is_usb && !credential->empty()) return check_guess(http, *credential);
         return {check_credential(*credential, is_usb), *credential};
     }
     return {settings.access_mode == AccessModeEnabled ? HttpApiAccessStatusGrantedToAll
@@ -185,6 +226,11 @@ HttpApiAccessStatusEx http_api_access_status(const HttpConnection& http,
 
 bool http_api_is_request_from_js(const HttpRequest& request) {
     return text_equal_ignoring_case(request.header("X-kelmostrip-fetch").value_or(""), "js");
+}
+
+bool http_api_is_from_owner(const HttpConnection& http, const HttpRequest& request) {
+    if (request.header(kWebServerProxyMarker)) return false;
+    return is_from_loopback(http) || is_connection_on_netif(http, NetworkNetifUsb);
 }
 
 bool is_connection_on_netif(const HttpConnection& http, NetworkNetif which) {

@@ -18,6 +18,8 @@ enum HttpApiAccessStatus : uint8_t {
 struct HttpApiAccessStatusEx {
     HttpApiAccessStatus status = HttpApiAccessStatusDenied;
     std::string token; ///< The credential, where one decided.
+    /// Of a client that gave too many wrong credentials, whose credential was not even looked at.
+    uint64_t retry_after_ms = 0;
 };
 
 /// Loads the mode and the key.
@@ -29,6 +31,10 @@ HttpApiAccessStatusEx http_api_access_status(const HttpConnection& http,
 
 /// The JavaScript runner marks every request of an app.
 bool http_api_is_request_from_js(const HttpRequest& request);
+
+/// Whether the request comes by one of the owner's own ways: the USB network, or the device itself
+/// for BLE and the apps. Not over Wi-Fi, and not from the cloud.
+bool http_api_is_from_owner(const HttpConnection& http, const HttpRequest& request);
 
 bool is_connection_on_netif(const HttpConnection& http, NetworkNetif which);
 

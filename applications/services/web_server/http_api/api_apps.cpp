@@ -6,8 +6,8 @@
 #include "applications/services/web_server/http_api/package_upload.h"
 #include "applications/services/web_server/http_json_list.h"
 #include "applications/services/web_server/web_server.h"
-#include "applications/system/js_app_launcher/js_app_launcher.h"
 #include "lib/js_app/js_app_settings_storage.h"
+#include "lib/js_app_launcher/js_app_launcher.h"
 #include "lib/storage/storage.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "applications/services/web_server/http_api/api_assets.h"
 
 #include "applications/services/web_server/http_api/http_api.h"
+#include "applications/services/web_server/http_api/protected_files.h"
 #include "applications/services/web_server/http_files.h"
 
 #include <algorithm>
@@ -41,12 +42,15 @@ std::optional<std::string> api_assets_get_target_file_path(const HttpRequest& re
 void api_assets_upload_headers_callback(HttpConnection& http, const HttpRequest& request) {
     if (request.method != HttpMethodPost) return;
     const auto path = api_assets_get_target_file_path(request);
-    return path ? http_upload_start(http, request, *path, false) : http.reply_bad_request();
+    if (!path) return http.reply_bad_request();
+    if (http_api_refuse_protected_path(http, request, *path, HttpApiFileUse::Change)) return;
+    http_upload_start(http, request, *path, false);
 }
 
 void api_assets_delete_callback(HttpConnection& http, const HttpRequest& request) {
     const auto folder = target_folder(request);
     if (!folder) return http.reply_bad_request();
+    if (http_api_refuse_protected_path(http, request, *folder, HttpApiFileUse::Change)) return;
     const vesk::Record<Storage> storage{RECORD_STORAGE};
     if (!storage_simply_remove_recursive(storage.get(), folder->c_str())) {
         return http.reply_error(503, "File delete failed");

@@ -1,5 +1,5 @@
-#include "applications/services/ble/ble.h"
 #include "applications/services/web_server/http_api/http_api.h"
+#include "lib/ble/ble.h"
 
 namespace {
 

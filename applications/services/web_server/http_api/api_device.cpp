@@ -1,10 +1,10 @@
 /// The routes that stand alone: the device's name, its keys and its log.
 
-#include "applications/services/device_name/device_name.h"
 #include "applications/services/input/input.h"
 #include "applications/services/log_storage/log_storage.h"
 #include "applications/services/web_server/http_api/http_api.h"
 #include "applications/services/web_server/http_files.h"
+#include "lib/device_name/device_name.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,6 +2,8 @@
 #include "applications/services/web_server/http_api/http_api.h"
 #include "applications/services/web_server/web_server.h"
 
+#include <cinttypes>
+
 namespace {
 
 void http_api_version_callback(HttpConnection& http, const HttpRequest&) {
@@ -59,6 +61,14 @@ bool http_api_is_version_allowed(HttpConnection& http, const HttpRequest& reques
     return !http.is_answered();
 }
 
+void reply_locked_out(HttpConnection& http, uint64_t retry_after_ms) {
+    const uint64_t seconds = (retry_after_ms + 999) / 1000;
+    const std::string headers =
+        kHttpClosingJsonHeaders + vesk::format("Retry-After: %" PRIu64 "\r\n", seconds);
+    http.reply(429, headers.c_str(),
+               http_error_body("Too many wrong credentials, try again later"));
+}
+
 } // namespace
 
 void http_api_init() {
@@ -68,7 +78,10 @@ void http_api_init() {
 }
 
 void http_api_root_hdr_callback(HttpConnection& http, const HttpRequest& request) {
-    if (!(http_api_access_status(http, request).status & HttpApiAccessStatusGranted)) {
+    const HttpApiAccessStatusEx access = http_api_access_status(http, request);
+    if (access.retry_after_ms > 0) {
+        reply_locked_out(http, access.retry_after_ms);
+    } else if (!(access.status & HttpApiAccessStatusGranted)) {
         http.reply_forbidden();
     } else if (http_api_is_version_allowed(http, request)) {
         http_handle_headers(handlers_api_root, http, request);

@@ -1,6 +1,7 @@
 /// File access to the volume "/ext".
 
 #include "applications/services/web_server/http_api/http_api.h"
+#include "applications/services/web_server/http_api/protected_files.h"
 #include "applications/services/web_server/http_files.h"
 #include "applications/services/web_server/http_json_list.h"
 #include "lib/network/mongoose_port.h"
@@ -31,10 +32,21 @@ void reply_result(HttpConnection& http, bool done) {
     return done ? http.reply_ok() : http.reply_bad_request();
 }
 
+/// Answers every refusal.
+bool is_refused(HttpConnection& http, const HttpRequest& request,
+                const std::optional<std::string>& path, HttpApiFileUse use) {
+    if (!path) {
+        http.reply_bad_request();
+        return true;
+    }
+    return http_api_refuse_protected_path(http, request, *path, use);
+}
+
 void api_storage_write_headers_callback(HttpConnection& http, const HttpRequest& request) {
     const auto path = api_storage_parse_path_parameter(request);
     const auto append = request.flag("append");
-    if (!path || !append) return http.reply_bad_request();
+    if (!append) return http.reply_bad_request();
+    if (is_refused(http, request, path, HttpApiFileUse::Change)) return;
     http_upload_start(http, request, *path, *append);
 }
 
@@ -49,7 +61,8 @@ void hide_accepted_encodings(mg_http_message& message) {
 
 void api_storage_read_callback(HttpConnection& http, const HttpRequest& request) {
     const auto path = api_storage_parse_path_parameter(request);
-    if (!path || !storage_file_exists(open_storage().get(), path->c_str()) ||
+    if (is_refused(http, request, path, HttpApiFileUse::Read)) return;
+    if (!storage_file_exists(open_storage().get(), path->c_str()) ||
         http_file_is_busy(*path, FSAM_READ)) {
         return http.reply_bad_request();
     }
@@ -68,19 +81,28 @@ void api_storage_read_callback(HttpConnection& http, const HttpRequest& request)
 
 void api_storage_delete_callback(HttpConnection& http, const HttpRequest& request) {
     const auto path = api_storage_parse_path_parameter(request);
-    reply_result(http,
-                 path && storage_simply_remove_recursive(open_storage().get(), path->c_str()));
+    if (is_refused(http, request, path, HttpApiFileUse::Change)) return;
+    // A refused removal has removed nothing, and the client learns what stood in the way.
+    const FS_Error error = storage_common_remove_recursive(open_storage().get(), path->c_str());
+    if (error != FSE_OK) return http.reply_error(400, storage_error_get_desc(error));
+    http.reply_ok();
 }
 
 void api_storage_mkdir_callback(HttpConnection& http, const HttpRequest& request) {
     const auto path = api_storage_parse_path_parameter(request);
-    reply_result(http, path && storage_simply_mkpath(open_storage().get(), path->c_str()));
+    if (is_refused(http, request, path, HttpApiFileUse::Change)) return;
+    reply_result(http, storage_simply_mkpath(open_storage().get(), path->c_str()));
 }
 
 void api_storage_rename_callback(HttpConnection& http, const HttpRequest& request) {
     const auto path = api_storage_parse_path_parameter(request);
     const auto new_path = api_storage_parse_path_parameter(request, "new_path");
     if (!path || !new_path) return http.reply_bad_request();
+    // Neither may a protected file leave its folder, nor another file enter one.
+    if (is_refused(http, request, path, HttpApiFileUse::Change) ||
+        is_refused(http, request, new_path, HttpApiFileUse::Change)) {
+        return;
+    }
     const FS_Error error =
         storage_common_rename(open_storage().get(), path->c_str(), new_path->c_str());
     reply_result(http, error == FSE_OK);
@@ -94,7 +116,7 @@ Json describe(const DirEntry& entry) {
 
 void api_storage_list_callback(HttpConnection& http, const HttpRequest& request) {
     const auto path = api_storage_parse_path_parameter(request);
-    if (!path) return http.reply_bad_request();
+    if (is_refused(http, request, path, HttpApiFileUse::Read)) return;
     const auto storage = open_storage();
     ScopedDir folder{storage.get(), path->c_str()};
     HttpJsonList list{"list"};

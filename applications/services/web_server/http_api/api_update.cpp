@@ -48,7 +48,33 @@ int http_status_of(UpdaterStatus refusal) {
 }
 
 void reply_formatted(HttpConnection& http, JsonView body) {
-    http.reply_json(body.print_formatted() + "\n");
+    std::string text = body.print_formatted();
+    text += '\n';
+    http.reply_json(text);
+}
+
+/// Appends `text` as a JSON string, escaped as the JSON printer escapes it.
+void append_json_string(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + text.size() / 8 + 2);
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += vesk::format("\\u%04x", static_cast<unsigned>(c));
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
 }
 
 // The update server
@@ -85,10 +111,8 @@ Json describe_installation(Updater* updater) {
 
 Json describe_check(Updater* updater) {
     const auto state = vesk::value_of<UpdaterCheckState>(updater_get_check_state(updater));
-    UpdateCheckInfo info;
-    updater_get_check_info(updater, &info);
     return Json::object()
-        .set("available_version", info.version)
+        .set("available_version", updater_get_check_version(updater))
         .set("event", text_of(check_event_strings, state.event))
         .set("status", text_of(check_result_strings, state.result));
 }
@@ -108,7 +132,11 @@ void api_update_changelog_callback(HttpConnection& http, const HttpRequest& requ
     const auto update = available_update(open_updater().get());
     if (!update) return http.reply_error(400, "Changelog not available");
     if (update->version != version) return http.reply_error(400, "Version mismatch");
-    reply_formatted(http, Json::object().set("changelog", update->changelog));
+    // Straight into the reply, without a tree and its printout: a changelog may be long.
+    std::string body = "{\n\t\"changelog\":\t";
+    append_json_string(body, update->changelog);
+    body += "\n}\n";
+    http.reply_json(body);
 }
 
 void api_update_install_callback(HttpConnection& http, const HttpRequest& request) {
@@ -211,6 +239,7 @@ bool handle_completed_upload_and_reboot(HttpConnection& http) {
     const auto updater = open_updater();
     if (!succeeded(http, updater_session_start(updater.get()), kNotAllowed)) return false;
     if (!prepare_bundle(http, updater.get())) {
+        updater_discard_installation(updater.get(), true);
         updater_session_stop(updater.get());
         return false;
     }

@@ -1,4 +1,4 @@
-#include "lib/drivers/ns4168.h"
+#include "vesk_hal/ns4168.h"
 
 #include "lib/vesk/vesk.h"
 

@@ -1,4 +1,4 @@
-#include "lib/drivers/bh1730.h"
+#include "vesk_hal/bh1730.h"
 
 #include "sim/chips/bh1730.h"
 #include "tests/support/firmware_test.h"

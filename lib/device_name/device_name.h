@@ -1,4 +1,5 @@
-/// The name that the owner gave the device (record "device_name").
+/// The name that the owner gave the device (record "device_name"): the client interface of
+/// applications/services/device_name, which implements it.
 #pragma once
 
 #include "lib/vesk/vesk.h"

@@ -1,4 +1,4 @@
-#include "lib/drivers/bh1730.h"
+#include "vesk_hal/bh1730.h"
 
 #include <algorithm>
 #include <span>

@@ -1,4 +1,5 @@
-/// The foreground app in which one JavaScript app is started, set up and run. Any thread but the
+/// The foreground app in which one JavaScript app is started, set up and run: the part that other
+/// apps and services call, implemented by applications/system/js_app_launcher. Any thread but the
 /// launcher's own may call these functions.
 #pragma once
 

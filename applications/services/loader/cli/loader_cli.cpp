@@ -1,4 +1,4 @@
-#include "applications/services/loader/loader_cli.h"
+#include "applications/services/loader/cli/loader_cli.h"
 
 #include "applications/services/desktop/desktop.h"
 #include "applications/services/loader/loader.h"

@@ -1,4 +1,4 @@
-#include "lib/storage_utils/dir_walk.h"
+#include "lib/storage/dir_walk.h"
 
 #include <vector>
 

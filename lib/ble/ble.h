@@ -1,4 +1,5 @@
-/// The co-processor's Bluetooth LE radio (record "ble").
+/// The co-processor's Bluetooth LE radio (record "ble"): the client interface of
+/// applications/services/ble, which implements it.
 ///
 /// Each operation blocks until the co-processor has answered, so make none from a subscriber:
 /// those run on the BLE thread. All fail before the link is up, and for good after an error.
