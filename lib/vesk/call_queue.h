@@ -5,6 +5,7 @@
 ///     }
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -27,6 +28,74 @@ private:
 };
 
 namespace vesk {
+
+/// The outcome of a request, for a caller that may give up waiting for it. The caller's `Reply`
+/// and the service's `Reply::Slot` each hold the memory, and whichever lets go last frees it, so a
+/// service that answers late writes into memory of its own. Good for one use.
+///
+///     vesk::Reply<Status> reply;
+///     if (!queue.put({.reply = reply.share()}, kPutTimeoutMs)) {
+///         reply.take_back();
+///         return StatusTimeout;
+///     }
+///     return reply.wait(kAnswerTimeoutMs).value_or(StatusTimeout);
+///
+/// The service fills `slot->value` unless `slot->is_abandoned()`, then calls `slot->fulfil()`.
+template <class T>
+class Reply : Pinned {
+public:
+    class Slot : Pinned {
+    public:
+        T value{};
+
+        /// Whether the caller has stopped waiting, so that the work may as well be skipped.
+        bool is_abandoned() const { return is_abandoned_; }
+
+        /// Wakes the caller and lets go of the slot, which must not be touched afterwards.
+        void fulfil() {
+            lock_.unlock();
+            release(this);
+        }
+
+    private:
+        friend class Reply;
+        Slot() = default;
+
+        VeskApiLock lock_;
+        std::atomic<bool> is_abandoned_ = false;
+        std::atomic<uint32_t> holders_ = 1;
+    };
+
+    Reply() : slot_{new Slot} {}
+    ~Reply() { release(slot_); }
+
+    /// The service's hold, which it must `fulfil` exactly once. Share it once, before the request
+    /// can reach the service.
+    Slot* share() {
+        slot_->holders_ += 1;
+        return slot_;
+    }
+
+    /// Ends the service's hold of a request that never reached it.
+    void take_back() { release(slot_); }
+
+    /// The value, or none if `timeout` ran out first.
+    std::optional<T> wait(VeskWait timeout) {
+        if (!slot_->lock_.wait(timeout)) {
+            slot_->is_abandoned_ = true;
+            // The service may have answered in the meantime.
+            if (!slot_->lock_.wait(0)) return {};
+        }
+        return slot_->value;
+    }
+
+private:
+    static void release(Slot* slot) {
+        if (slot->holders_.fetch_sub(1) == 1) delete slot;
+    }
+
+    Slot* slot_;
+};
 
 /// Work runs in the order of arrival, on the thread that made the queue. Not for interrupts.
 class CallQueue : Pinned {

@@ -1,3 +1,4 @@
+#include <string_view>
 #include <vector>
 
 #include "tests/support/firmware_test.h"
@@ -107,6 +108,28 @@ FIRMWARE_TEST(EventLoop, TheLastTimerRequestWinsAndKeepsItsInterval) {
     f.run_for(50);
     EXPECT_EQ(f.times, Times{20});
     EXPECT_EQ(turns, 3);
+}
+
+FIRMWARE_TEST(EventLoop, ATimerThatExpiredWhileTheLoopWasBusyObeysWhatWasAskedOfItMeanwhile) {
+    // Each timer runs out during a callback that blocks the loop, and that callback then asks
+    // something of it: the request wins over the expiry that the loop has not yet handled.
+    const struct {
+        const char* request;
+        Times fired;
+    } cases[] = {{"stop", {}}, {"restart", {300}}, {"start", {350}}};
+    for (const auto& [request, fired] : cases) {
+        Fixture f;
+        vesk::LoopTimer timer{f.loop, VeskEventLoopTimerTypeOnce, [&] { f.note_time(); }};
+        timer.start(100);
+        f.loop.pend([&, request = std::string_view{request}] {
+            vesk_delay_tick(200);
+            if (request == "stop") timer.stop();
+            if (request == "restart") timer.restart();
+            if (request == "start") timer.start(150);
+        });
+        f.run_for(500);
+        EXPECT_EQ(f.times, fired) << request;
+    }
 }
 
 FIRMWARE_TEST(EventLoop, CustomBitsWaitForTheirCallbackAndTheExitSignalStops) {

@@ -28,9 +28,9 @@ void enqueue_request(VeskEventLoopTimer* timer, VeskEventLoopTimerRequest reques
 bool fire_expired_timer(VeskEventLoop& loop, uint32_t now) {
     VeskEventLoopTimer* const timer = loop.timer_list.front();
     if (!timer || now - timer->start_time < timer->interval) return false;
-    if (timer->request == VeskEventLoopTimerRequestStop ||
-        timer->request == VeskEventLoopTimerRequestFree)
-        return false;
+    // A request made since it ran out wins: a stopped timer stays silent, and a restarted one
+    // counts its new interval from the turn that applies the request.
+    if (timer->request != VeskEventLoopTimerRequestNone) return false;
 
     timer->running_node.unlink();
     timer->active = timer->periodic;

@@ -188,3 +188,31 @@ FIRMWARE_TEST(CallQueue, RunsWorkInOrderOnTheServiceThread) {
     const auto who = [] { return vesk_thread_get_appid(vesk_thread_get_current_id()); };
     EXPECT_EQ(calls->call([&] { return order + calls->call(who); }), "abcservice");
 }
+
+FIRMWARE_TEST(Reply, OutlivesTheSideThatLetsGoFirst) {
+    const size_t free_before = memmgr_get_free_heap();
+    vesk::Reply<int>::Slot* late = nullptr;
+    {
+        vesk::Reply<int> reply;
+        late = reply.share();
+        EXPECT_EQ(reply.wait(10), std::nullopt);
+        EXPECT_TRUE(late->is_abandoned());
+    }
+    late->value = 1; // The caller has let go, but the slot is still the service's.
+    late->fulfil();
+    {
+        vesk::Reply<int> never_sent;
+        never_sent.share();
+        never_sent.take_back();
+        EXPECT_EQ(never_sent.wait(0), std::nullopt);
+    }
+    EXPECT_EQ(memmgr_get_free_heap(), free_before);
+
+    vesk::Reply<int> answered;
+    vesk::Reply<int>::Slot* const slot = answered.share();
+    vesk::start_detached("Service", 512, [slot] {
+        slot->value = 7;
+        slot->fulfil();
+    });
+    EXPECT_EQ(answered.wait(10), 7);
+}

@@ -14,6 +14,7 @@ from state_stream import decode, members, next_update
 from wifi import join_wifi, restart_and_rejoin
 
 REFUSAL = b"HTTP/1.1 422 Unprocessable Entity\r\n\r\n"
+OVERLOADED = b'{"error":"Resource Limit Reached"}\n'
 CLOSED = "MQTT Connection closed"
 
 
@@ -147,6 +148,8 @@ def test_a_lost_broker_is_tried_ever_more_slowly_and_then_caught_up_with(linked,
     cloud.settle()
     linked.wait_until(lambda: linked.api("GET", "kelmo/profiles/kelmo").json == profile)
 
+    # A session that has lasted a while starts the back-off again from the beginning.
+    linked.advance(10_000)
     cloud.broker.kill()
     linked.wait_for_log(CLOSED, closes + 10, step_ms=200)
     *_, lost, retried = times_of(linked, CLOSED)[:closes + 10]
@@ -358,7 +361,7 @@ def test_what_the_proxy_refuses_by_one_route_it_refuses_by_every_route(linked, c
 
 
 def test_a_response_too_large_to_hold_is_not_sent_in_part(linked, cloud):
-    """The proxy holds a response of up to 256 KiB, and sends it whole or not at all."""
+    """The proxy holds a response of up to 256 KiB, and sends it whole; a larger one gets 508."""
     request = b"GET /api/storage/read?path=/ext/file.bin HTTP/1.1\r\n\r\n"
     content = bytes(range(256)) * 800
     linked.write("/ext/file.bin", content)
@@ -369,7 +372,9 @@ def test_a_response_too_large_to_hold_is_not_sent_in_part(linked, cloud):
     linked.write("/ext/file.bin", content * 2)
     cloud.send("http-request", request, reply_to="file", CorrelationData=b"2")
     linked.wait_for_log("MG_MAX_RECV_SIZE")
-    linked.advance(6000)
+    refusal = cloud.receive("file")
+    assert refusal.properties.CorrelationData == b"2"
+    assert refusal.payload.startswith(b"HTTP/1.1 508 ") and refusal.payload.endswith(OVERLOADED)
     cloud.settle()
     assert cloud.take_all("file") == []
 

@@ -42,9 +42,9 @@ void ble_intercom_rx_callback(const void* data, size_t data_size, void* context)
 }
 
 void ble_custom_event_callback(Ble* ble, uint32_t events) {
-    // Opening a channel of a link that has failed meanwhile would block for good.
+    // A link that has failed meanwhile needs no channel.
     if (events & EventDeinit) {
-        ble_command_engine_unblock_with_result(&ble->engine, false);
+        if (ble->engine.current) ble_command_engine_unblock_with_result(&ble->engine, false);
         ble_command_engine_start(&ble->engine, BleCommandDeinit);
     } else if (events & EventInit) {
         ble->channel = intercom_channel_open(ble->intercom.get(), IntercomChannelIdBle,
@@ -67,7 +67,8 @@ void ble_streaming_update(Ble* ble, BleServiceStatus status) {
 
 } // namespace
 
-Ble::Ble() : engine{this, ble_commands, [this] { event_loop.raise(EventWorkWaiting); }} {
+Ble::Ble()
+    : engine{this, ble_commands, event_loop, [this] { event_loop.raise(EventWorkWaiting); }} {
     for (const BleServiceConfig& config : ble_service_configs) {
         services[config.index] = std::make_unique<BleServiceObject>(
             config, [this] { event_loop.raise(EventWorkWaiting); });

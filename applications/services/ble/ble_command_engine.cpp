@@ -5,32 +5,58 @@ namespace {
 constexpr char TAG[] = "BleEngine";
 
 constexpr uint32_t kQueueTimeoutMs = 100;
+/// Initialisation takes a frame for each of the six services as well.
+constexpr uint32_t kInitTimeLimitMs = 10'000;
+constexpr uint32_t kCommandTimeLimitMs = 5000;
+/// A caller may find one other command in progress, and the thread late to notice the time.
+constexpr uint32_t kCallerMarginMs = kInitTimeLimitMs + 1000;
 
 void begin(BleCommandEngine* engine, const BleCommand& command) {
     engine->current = command;
-    // A request leaves room for the answer.
     const BleIntercomFrameGeneric frame{
         .command = command.code,
         .source = BleIntercomFrameSourceSystem,
         .frame_type = BleIntercomFrameTypeRequest,
-        .data = std::vector<uint8_t>(command.answer ? kBleStateSize : 0)};
+        .data = std::vector<uint8_t>(command.wants_answer ? kBleStateSize : 0)};
     if (!ble_command_engine_run(engine, frame)) {
         ble_command_engine_unblock_with_result(engine, false);
+    } else if (engine->current) {
+        engine->unanswered.start(ble_command_time_limit_ms(command.code));
     }
 }
 
 } // namespace
 
+BleCommandEngine::BleCommandEngine(Ble* ble,
+                                   std::span<const BleCommandHandlers, BleCommandCount> table,
+                                   vesk::EventLoop& loop, std::function<void()> wake)
+    : ble{ble}, table{table}, wake{std::move(wake)},
+      unanswered{loop, VeskEventLoopTimerTypeOnce, [this] {
+                     if (!current) return;
+                     VESK_LOG_W(TAG, "No answer to command %d", current->code);
+                     ble_command_engine_unblock_with_result(this, false);
+                 }} {}
+
+uint32_t ble_command_time_limit_ms(BleSystemCommand code) {
+    return code == BleCommandInit ? kInitTimeLimitMs : kCommandTimeLimitMs;
+}
+
 bool ble_command_engine_execute(BleCommandEngine* engine, BleSystemCommand code, BleState* answer) {
-    VeskApiLock lock;
-    bool result = false;
-    if (!engine->queue.put({code, &lock, &result, answer}, kQueueTimeoutMs)) {
+    vesk::Reply<BleOutcome> reply;
+    if (!engine->queue.put({code, reply.share(), answer != nullptr}, kQueueTimeoutMs)) {
+        reply.take_back();
         VESK_LOG_W(TAG, "Command queue is full");
         return false;
     }
     engine->wake();
-    lock.wait();
-    return result;
+    const std::optional<BleOutcome> outcome =
+        reply.wait(ble_command_time_limit_ms(code) + kCallerMarginMs);
+    if (!outcome) {
+        VESK_LOG_W(TAG, "Command %d was not taken up in time", code);
+        return false;
+    }
+    if (answer && outcome->answer) *answer = *outcome->answer;
+    return outcome->result;
 }
 
 void ble_command_engine_start(BleCommandEngine* engine, BleSystemCommand code) {
@@ -39,7 +65,15 @@ void ble_command_engine_start(BleCommandEngine* engine, BleSystemCommand code) {
 }
 
 void ble_command_engine_take_up(BleCommandEngine* engine) {
-    while (!engine->current && engine->queue.count() > 0) begin(engine, *engine->queue.get(0));
+    while (!engine->current && engine->queue.count() > 0) {
+        const BleCommand command = *engine->queue.get(0);
+        // Its caller has given up, and would not learn of the outcome.
+        if (command.reply && command.reply->is_abandoned()) {
+            command.reply->fulfil();
+        } else {
+            begin(engine, command);
+        }
+    }
 }
 
 bool ble_command_engine_run(BleCommandEngine* engine, const BleIntercomFrameGeneric& frame) {
@@ -60,11 +94,11 @@ void ble_command_engine_unblock_with_result(BleCommandEngine* engine, bool resul
         VESK_LOG_W(TAG, "No command, skip");
         return;
     }
+    engine->unanswered.stop();
     const BleCommand command = *std::exchange(engine->current, std::nullopt);
-    if (command.answer && answer) *command.answer = *answer;
-    if (command.lock) {
-        *command.result = result;
-        command.lock->unlock();
+    if (command.reply) {
+        command.reply->value = {result, command.wants_answer ? answer : std::nullopt};
+        command.reply->fulfil();
     }
     engine->wake();
 }

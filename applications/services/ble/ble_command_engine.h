@@ -22,24 +22,39 @@ struct BleCommandHandlers {
     void (*response)(Ble* ble, const BleIntercomFrameGeneric& frame) = nullptr;
 };
 
-struct BleCommand {
-    BleSystemCommand code;
-    /// These are the caller's, and null without one.
-    VeskApiLock* lock = nullptr;
-    bool* result = nullptr;
-    BleState* answer = nullptr;
+/// What the caller of a command gets back.
+struct BleOutcome {
+    bool result = false;
+    std::optional<BleState> answer;
 };
 
-struct BleCommandEngine {
+struct BleCommand {
+    BleSystemCommand code;
+    /// Null for a command that nobody waits for.
+    vesk::Reply<BleOutcome>::Slot* reply = nullptr;
+    /// Whether the request leaves room for a `BleState`.
+    bool wants_answer = false;
+};
+
+struct BleCommandEngine : vesk::Pinned {
+    /// `wake` gets the BLE thread to call `ble_command_engine_take_up`, without waiting for it.
+    BleCommandEngine(Ble* ble, std::span<const BleCommandHandlers, BleCommandCount> table,
+                     vesk::EventLoop& loop, std::function<void()> wake);
+
     Ble* const ble;
     const std::span<const BleCommandHandlers, BleCommandCount> table;
-    /// Gets the BLE thread to call `ble_command_engine_take_up`, without waiting for it.
     const std::function<void()> wake;
     vesk::Queue<BleCommand> queue{10};
     std::optional<BleCommand> current = {};
+    /// Ends a command that the co-processor leaves unanswered.
+    vesk::LoopTimer unanswered;
 };
 
-/// Any other thread. Blocks until the command is complete; false if the queue had no room.
+/// The longest that a command of `code` stays current, whether the co-processor answers or not.
+uint32_t ble_command_time_limit_ms(BleSystemCommand code);
+
+/// Any other thread. Blocks until the command is complete, or for a bounded time if the engine
+/// does not get to it; false if the queue had no room or the command failed or went unanswered.
 bool ble_command_engine_execute(BleCommandEngine* engine, BleSystemCommand code,
                                 BleState* answer = nullptr);
 

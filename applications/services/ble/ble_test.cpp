@@ -80,6 +80,22 @@ FIRMWARE_TEST(Ble, ALinkErrorReleasesTheCallersThatTheQueueHadRoomFor) {
     EXPECT_TRUE(test::wait_until([&] { return refused == 13; }, 50));
 }
 
+FIRMWARE_TEST(Ble, ACommandThatTheRadioDropsFailsInTimeAndTheNextIsServed) {
+    Ble* const ble = start_ready_ble();
+    test::set("ble=silent");
+    BleState state;
+    const uint32_t start = vesk_get_tick();
+    EXPECT_FALSE(ble_get_state(ble, &state));
+    const uint32_t took = vesk_get_tick() - start;
+    EXPECT_GE(took, 5000U);
+    EXPECT_LE(took, 5100U);
+
+    test::set("ble=ok");
+    ASSERT_TRUE(ble_get_state(ble, &state));
+    EXPECT_EQ(state.status, BleServiceStatusReady);
+    EXPECT_TRUE(ble_start(ble));
+}
+
 FIRMWARE_TEST(Ble, DropsWhatDoesNotFit) {
     Ble* const ble = start_ready_ble();
     take_over_channel();

@@ -90,14 +90,21 @@ Intercom::Intercom()
 
 void intercom_set_status(Intercom* intercom, IntercomStatus status) {
     intercom->has_failed = intercom_status_is_error(status);
+    // Wakes the senders that wait for the transmitter, which will never be free again, so that
+    // each learns of the failure and passes the slot on to the next.
+    if (intercom->has_failed) intercom->tx_semaphore.release();
     intercom->state.set(status);
     intercom->event_loop.raise(EventStatusChanged);
 }
 
 size_t intercom_tx_internal(Intercom* intercom, IntercomChannelId channel_id, ByteView data,
                             VeskWait timeout) {
-    // On a failed link nobody would send the frame; the slot then stays taken for good.
-    if (!intercom->tx_semaphore.acquire(timeout) || intercom->has_failed) return 0;
+    if (!intercom->tx_semaphore.acquire(timeout)) return 0;
+    // On a failed link nobody would send the frame.
+    if (intercom->has_failed) {
+        intercom->tx_semaphore.release();
+        return 0;
+    }
     const size_t taken = intercom_build_frame(intercom->tx_frame, channel_id, data);
     intercom->event_loop.raise(EventFrameReady);
     return taken;

@@ -48,12 +48,14 @@ using IntercomRxCallback = void (*)(const void* data, size_t data_size, void* co
 int32_t intercom_srv(void* arg);
 
 /// Sets the channel's callback (null for a send-only channel) and announces the channel. Blocks
-/// until the link is in operation: for good if it has failed. The handle never expires.
+/// until the link is in operation or has failed; on a failed link nothing can be sent through the
+/// channel. The handle never expires.
 IntercomChannel* intercom_channel_open(Intercom* intercom, IntercomChannelId channel_id,
                                        IntercomRxCallback callback, void* context);
 
 /// Hands `data` to the link, frame by frame, once the other side has announced the channel. Returns
-/// the bytes handed over: fewer than `data_size` when `timeout` (ms, for the whole call) ran out.
+/// the bytes handed over: fewer than `data_size` when `timeout` (ms, for the whole call) ran out,
+/// and none at once on a failed link.
 /// Any thread; frames of concurrent calls interleave.
 size_t intercom_tx(IntercomChannel* channel, const void* data, size_t data_size, uint32_t timeout);
 

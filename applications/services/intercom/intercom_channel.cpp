@@ -23,10 +23,9 @@ const char* intercom_channel_get_name(uint8_t id) {
     return kNames[id];
 }
 
-void intercom_meta_send_frame(Intercom* intercom, const IntercomMetaFrame& frame) {
-    // Refused only by a failed link, and then the second attempt waits for good.
-    while (intercom_tx_internal(intercom, IntercomChannelIdMax, frame, VeskWaitForever) == 0) {
-    }
+/// Waits until the link is in operation; false if it has failed instead.
+bool intercom_meta_send_frame(Intercom* intercom, const IntercomMetaFrame& frame) {
+    return intercom_tx_internal(intercom, IntercomChannelIdMax, frame, VeskWaitForever) != 0;
 }
 
 bool intercom_meta_process_frame(Intercom* intercom, ByteView data) {
@@ -78,14 +77,17 @@ IntercomChannel* intercom_channel_open(Intercom* intercom, IntercomChannelId cha
         channel.rx_callback = callback;
         channel.rx_callback_context = context;
     }
-    intercom_meta_send_frame(intercom, {IntercomMetaFrameTypeChannelReady, channel_id});
-    VESK_LOG_D(TAG, "THIS side ready: %s", intercom_channel_get_name(channel_id));
+    if (intercom_meta_send_frame(intercom, {IntercomMetaFrameTypeChannelReady, channel_id})) {
+        VESK_LOG_D(TAG, "THIS side ready: %s", intercom_channel_get_name(channel_id));
+    }
     return &channel;
 }
 
 size_t intercom_tx(IntercomChannel* channel, const void* data, size_t data_size, uint32_t timeout) {
     vesk_check(channel && data && data_size > 0);
     const vesk::Deadline deadline{timeout};
+    // The other side can no longer announce the channel.
+    if (channel->owner->has_failed) return 0;
     if (!channel->flags.wait(kChannelReadyFlag, VeskFlagNoClear, timeout)) return 0;
 
     ByteView rest = byte_view(data, data_size);

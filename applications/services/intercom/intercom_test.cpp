@@ -73,6 +73,29 @@ FIRMWARE_TEST_WITH(Intercom, TakesNothingAfterAFrameThatBreaksTheRules, kRecordD
     EXPECT_TRUE(test::contains(test::log(), "chan : 11\r\nsize : 2\r\ndata : \r\n00 0B 00 "));
 }
 
+FIRMWARE_TEST(Intercom, ALinkThatNeverStartedOpensChannelsAndSendsNothing) {
+    test::set_link_fault(Fault::Absent);
+    Intercom* intercom = test::start_link();
+    ASSERT_TRUE(
+        test::wait_until([&] { return test::link_status(intercom) == IntercomStatusErrorSync; }));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(intercom_tx(open_debug(intercom), "x", 1, VeskWaitForever), 0U);
+    }
+}
+
+FIRMWARE_TEST(Intercom, ALinkThatFailedOpensChannelsAndSendsNothing) {
+    Intercom* intercom = test::start_link();
+    open_debug(intercom);
+    vesk_delay_ms(50);
+    test::send_from_coprocessor(IntercomChannelIdMax, {0, 11});
+    ASSERT_EQ(test::link_status(intercom), IntercomStatusErrorFraming);
+    // The first one used to take the transmitter for good, and the second to wait for it.
+    for (const IntercomChannelId id : {IntercomChannelIdBle, IntercomChannelIdWifiControl}) {
+        IntercomChannel* channel = intercom_channel_open(intercom, id, nullptr, nullptr);
+        EXPECT_EQ(intercom_tx(channel, "x", 1, VeskWaitForever), 0U);
+    }
+}
+
 FIRMWARE_TEST_WITH(Intercom, AStalledLineGivesAPartialCountAndThenTimesOut, kRecordDebug) {
     Intercom* intercom = test::start_link();
     IntercomChannel* channel = open_debug(intercom);

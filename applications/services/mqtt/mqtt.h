@@ -17,6 +17,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+
+/// How many messages of QoS 2 the device lets the broker send before it has completed them. A
+/// subscriber that holds its messages has room for as many.
+inline constexpr uint16_t kMqttReceiveMaximum = 32;
 
 enum MqttStatus : uint8_t {
     MqttStatusError,
@@ -119,3 +124,43 @@ bool mqtt_message_get_string_property(const MqttMessage* message, MqttPropertyTy
                                       std::string* value);
 bool mqtt_message_get_integer_property(const MqttMessage* message, MqttPropertyType type,
                                        uint32_t* value);
+
+/// Whether the broker kept it on its topic and sends it again to each new subscriber, rather
+/// than passing it on as it was published.
+bool mqtt_message_is_retained(const MqttMessage* message);
+
+/// A message of QoS 2 that a subscriber is still working on. Until every hold on it has ended,
+/// the broker counts it against the few that the device can take at once, and sends no more
+/// beyond them. The destructor lets go, from any thread without waiting for the service; a
+/// message of a lower QoS is not held.
+class MqttMessageHold {
+public:
+    MqttMessageHold() = default;
+    MqttMessageHold(MqttMessageHold&& other) noexcept { swap(other); }
+    MqttMessageHold& operator=(MqttMessageHold other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~MqttMessageHold();
+
+private:
+    friend MqttMessageHold mqtt_message_hold(const MqttMessage* message);
+    MqttMessageHold(Mqtt* mqtt, unsigned long connection_id, uint16_t packet_id)
+        : mqtt_{mqtt}, connection_id_{connection_id}, packet_id_{packet_id} {}
+    void swap(MqttMessageHold& other) noexcept {
+        std::swap(mqtt_, other.mqtt_);
+        std::swap(connection_id_, other.connection_id_);
+        std::swap(packet_id_, other.packet_id_);
+    }
+
+    Mqtt* mqtt_ = nullptr;
+    unsigned long connection_id_ = 0;
+    uint16_t packet_id_ = 0;
+};
+
+/// Only in the subscription's callback.
+MqttMessageHold mqtt_message_hold(const MqttMessage* message);
+
+/// Whether the device may publish on `name`: neither wildcard, and UTF-8 without NUL, control
+/// characters or non-characters, any of which a strict broker answers by hanging up.
+bool mqtt_topic_name_is_valid(std::string_view name);

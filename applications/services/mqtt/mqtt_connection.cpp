@@ -7,11 +7,17 @@
 #include "lib/version/version.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace {
 
 constexpr uint16_t kKeepAliveS = 600;
 constexpr uint32_t kMaxReconnectDelayMs = 60'000;
+/// How long a session must last after its subscriptions were granted before the back-off starts
+/// again from the beginning. A broker that hangs up on every session at once, say over a message
+/// it keeps for the device, is tried ever more slowly.
+constexpr uint32_t kSessionHeldMs = 10'000;
 /// How long a broker may take to receive the last messages.
 constexpr uint32_t kCloseGraceMs = 3000;
 
@@ -69,18 +75,55 @@ void publish_online(Mqtt* mqtt) {
     mqtt_publish_internal(mqtt, MqttScopeDevice, MqttQosAtLeastOnce, "presence", presence.print());
 }
 
-void handle_connack(Mqtt* mqtt, uint8_t code) {
-    if (code != 0) {
-        VESK_LOG_E(kMqttTag, "MQTT Connect error, code 0x%02X", code);
+/// A variable-length integer and the offset after it; nothing if it is cut or too long.
+std::optional<std::pair<uint32_t, size_t>> read_varint(mg_str bytes, size_t offset) {
+    uint32_t value = 0;
+    for (size_t index = 0; index < 4 && offset + index < bytes.len; ++index) {
+        const auto byte = static_cast<uint8_t>(bytes.buf[offset + index]);
+        value |= uint32_t{byte & 0x7Fu} << (7 * index);
+        if (!(byte & 0x80)) return std::pair{value, offset + index + 1};
+    }
+    return {};
+}
+
+/// The limits that the broker's CONNACK sets: the largest packet that it takes, and the keep-alive
+/// that replaces the device's own. The device must keep to both, or the broker hangs up.
+void take_broker_limits(Mqtt* mqtt, const mg_mqtt_message& connack) {
+    mqtt->broker_max_packet_size = UINT32_MAX;
+    mqtt->keep_alive_s = kKeepAliveS;
+    // The fixed header, the acknowledge flags and the reason code come before the properties.
+    const auto remaining = read_varint(connack.dgram, 1);
+    const auto properties =
+        remaining ? read_varint(connack.dgram, remaining->second + 2) : std::nullopt;
+    if (!properties) return;
+    mg_mqtt_message message = connack;
+    message.props_start = properties->second;
+    message.props_size = properties->first;
+    mg_mqtt_prop property{};
+    for (size_t offset = 0; (offset = mg_mqtt_next_prop(&message, &property, offset));) {
+        if (property.id == MQTT_PROP_MAXIMUM_PACKET_SIZE && property.iv > 0) {
+            mqtt->broker_max_packet_size = property.iv;
+        } else if (property.id == MQTT_PROP_SERVER_KEEP_ALIVE) {
+            mqtt->keep_alive_s = static_cast<uint16_t>(property.iv);
+        }
+    }
+}
+
+void handle_connack(Mqtt* mqtt, const mg_mqtt_message& connack) {
+    if (connack.ack != 0) {
+        VESK_LOG_E(kMqttTag, "MQTT Connect error, code 0x%02X", connack.ack);
         return;
     }
     VESK_LOG_I(kMqttTag, "MQTT Connected");
+    take_broker_limits(mqtt, connack);
     mqtt_set_status(mqtt, mqtt->saved_state.is_valid() ? MqttStatusConnectedLinked
                                                        : MqttStatusConnectedNotLinked);
     for (const MqttSubscription& subscription : mqtt->subscriptions) {
         mqtt_subscription_activate(mqtt, subscription);
     }
-    mqtt->ping_timer.start_repeating(kKeepAliveS * 1000);
+    // A keep-alive of 0 turns the broker's watch off, but the device still wants to know.
+    const uint16_t ping_interval_s = mqtt->keep_alive_s > 0 ? mqtt->keep_alive_s : kKeepAliveS;
+    mqtt->ping_timer.start_repeating(ping_interval_s * 1000);
     publish_online(mqtt);
 }
 
@@ -99,7 +142,7 @@ void mqtt_handle_subscribe_error(Mqtt* mqtt, uint8_t reason) {
 void handle_suback(Mqtt* mqtt, uint8_t reason) {
     VESK_LOG_T(kMqttTag, "MQTT SUBACK: 0x%02X", reason);
     if (reason <= MqttReasonCodeGrantedQoS2) {
-        mqtt->reconnect_delay_ms = kMqttFirstReconnectDelayMs;
+        mqtt->held_timer.start_once(kSessionHeldMs);
     } else {
         mqtt_handle_subscribe_error(mqtt, reason);
     }
@@ -108,7 +151,12 @@ void handle_suback(Mqtt* mqtt, uint8_t reason) {
 void handle_command(Mqtt* mqtt, const mg_mqtt_message& packet) {
     switch (packet.cmd) {
     case MQTT_CMD_SUBACK: handle_suback(mqtt, packet.dgram.buf[packet.dgram.len - 1]); break;
-    case MQTT_CMD_PINGRESP: VESK_LOG_D(kMqttTag, "<- PONG"); break;
+    case MQTT_CMD_CONNACK: handle_connack(mqtt, packet); break;
+    case MQTT_CMD_PINGRESP:
+        VESK_LOG_D(kMqttTag, "<- PONG");
+        mqtt->is_ping_unanswered = false;
+        break;
+    case MQTT_CMD_PUBREL: mqtt_receive_pubrel(mqtt, packet.id); break;
     case MQTT_CMD_PINGREQ:
         VESK_LOG_D(kMqttTag, "PING request received");
         mg_mqtt_pong(mqtt->conn);
@@ -126,6 +174,7 @@ void handle_close(Mqtt* mqtt) {
     mqtt->conn = nullptr;
     mqtt->ping_timer.stop();
     mqtt->close_timer.stop();
+    mqtt->held_timer.stop();
     mqtt_set_status(mqtt, MqttStatusNotConnected);
     if (!mqtt->is_wifi_up) return;
     if (mqtt->should_reconnect_now) {
@@ -141,9 +190,9 @@ void handle_event(mg_connection* connection, int event, void* data) {
     case MG_EV_OPEN: mqtt->conn = connection; break;
     case MG_EV_CONNECT: start_tls(mqtt); break;
     case MG_EV_TLS_HS: VESK_LOG_D(kMqttTag, "TLS handshake done"); break;
-    case MG_EV_MQTT_OPEN: handle_connack(mqtt, *static_cast<uint8_t*>(data)); break;
+    // MG_EV_MQTT_OPEN carries only the reason code, and the CONNACK follows as a command.
     case MG_EV_MQTT_CMD: handle_command(mqtt, *static_cast<mg_mqtt_message*>(data)); break;
-    case MG_EV_MQTT_MSG: mqtt_deliver(mqtt, static_cast<mg_mqtt_message*>(data)); break;
+    case MG_EV_MQTT_MSG: mqtt_receive(mqtt, static_cast<mg_mqtt_message*>(data)); break;
     case MG_EV_CLOSE: handle_close(mqtt); break;
     }
 }
@@ -154,11 +203,18 @@ void mqtt_connection_open(Mqtt* mqtt) {
     mqtt->should_reconnect_now = false;
     mqtt->is_close_requested = false;
     mqtt->open_exchanges = 0;
+    mqtt->receipts.clear();
+    mqtt->is_ping_unanswered = false;
 
     const std::string user = vesk::format("KelmoStrip device %s", mqtt->device_serial.c_str());
     const std::string will_topic = mqtt_make_topic_path(mqtt, MqttScopeDevice, "up", "presence");
     mg_mqtt_prop will_delay{};
     will_delay.id = MQTT_PROP_WILL_DELAY_INTERVAL;
+    std::array<mg_mqtt_prop, 2> limits{};
+    limits[0].id = MQTT_PROP_RECEIVE_MAXIMUM;
+    limits[0].iv = kMqttReceiveMaximum;
+    limits[1].id = MQTT_PROP_MAXIMUM_PACKET_SIZE;
+    limits[1].iv = kMqttMaxPacketSize;
 
     mg_mqtt_opts options{};
     options.user = mg_str(user.c_str());
@@ -172,6 +228,8 @@ void mqtt_connection_open(Mqtt* mqtt) {
     options.qos = MqttQosAtLeastOnce;
     options.will_props = &will_delay;
     options.num_will_props = 1;
+    options.props = limits.data();
+    options.num_props = limits.size();
 
     const char* url = broker_url(mqtt->settings.config);
     VESK_LOG_D(kMqttTag, "Connecting to %s ...", url);
@@ -196,6 +254,16 @@ void mqtt_connection_abort(Mqtt* mqtt) {
 }
 
 void mqtt_connection_ping(Mqtt* mqtt) {
+    // A broker that has stopped answering may keep the connection open for ever.
+    if (mqtt->is_ping_unanswered) {
+        VESK_LOG_W(kMqttTag, "No answer to the last PING");
+        return mqtt_connection_abort(mqtt);
+    }
     VESK_LOG_D(kMqttTag, "-> PING");
+    mqtt->is_ping_unanswered = true;
     mg_mqtt_ping(mqtt->conn);
+}
+
+void mqtt_connection_hold(Mqtt* mqtt) {
+    mqtt->reconnect_delay_ms = kMqttFirstReconnectDelayMs;
 }

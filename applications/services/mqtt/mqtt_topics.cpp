@@ -1,6 +1,9 @@
 /// Topic paths, and the messages that travel on them in either direction.
 #include "applications/services/mqtt/mqtt_i.h"
 
+#include "lib/toolbox/utf8.h"
+
+#include <cinttypes>
 #include <optional>
 #include <vector>
 
@@ -52,6 +55,36 @@ std::optional<mg_mqtt_prop> find_property(const MqttMessage* message, MqttProper
     return {};
 }
 
+size_t varint_size(size_t value) {
+    size_t size = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+/// What the PUBLISH will come to on the wire, properties and all.
+size_t publish_packet_size(const std::string& path, MqttQos qos, std::string_view data,
+                           std::span<const MqttProperty> props) {
+    size_t props_size = 0;
+    for (const MqttProperty& property : props) {
+        const bool is_integer =
+            mqtt_property_desc_table[property.type].value_type == MqttPropertyValueTypeInteger;
+        props_size += 1 + (is_integer ? 4 : 2 + property.string.size());
+    }
+    const size_t remaining = 2 + path.size() + (qos > MqttQosAtMostOnce ? 2 : 0) +
+                             varint_size(props_size) + props_size + data.size();
+    return 1 + varint_size(remaining) + remaining;
+}
+
+/// Neither C0 nor C1, nor DEL, nor a non-character.
+bool is_printable(char32_t code) {
+    const bool is_control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+    const bool is_noncharacter = (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
+    return !is_control && !is_noncharacter;
+}
+
 std::vector<mg_mqtt_prop> to_raw(std::span<const MqttProperty> props) {
     std::vector<mg_mqtt_prop> raw;
     for (const MqttProperty& property : props) {
@@ -86,6 +119,11 @@ void mqtt_subscription_activate(Mqtt* mqtt, const MqttSubscription& subscription
     if (!is_scope_open(mqtt, subscription.scope)) return;
     const std::string path =
         mqtt_make_topic_path(mqtt, subscription.scope, "down", subscription.topic.c_str());
+    // The session id comes from the cloud, and a wildcard in it would widen the subscription.
+    if (!mqtt_topic_name_is_valid(path)) {
+        VESK_LOG_E(kMqttTag, "Invalid topic name, not subscribing");
+        return;
+    }
     VESK_LOG_D(kMqttTag, "Subscribing to %s", path.c_str());
     mg_mqtt_opts options{};
     options.topic = mg_str(path.c_str());
@@ -104,6 +142,16 @@ bool mqtt_publish_internal(Mqtt* mqtt, MqttScope scope, MqttQos qos, const char*
         return false;
     }
     const std::string path = mqtt_make_topic_path(mqtt, scope, "up", topic);
+    if (!mqtt_topic_name_is_valid(path)) {
+        VESK_LOG_E(kMqttTag, "Unable to publish: invalid topic name");
+        return false;
+    }
+    if (const size_t size = publish_packet_size(path, qos, data, props);
+        size > mqtt->broker_max_packet_size) {
+        VESK_LOG_W(kMqttTag, "Dropping %zu bytes from topic '%s': the broker takes %" PRIu32, size,
+                   topic, mqtt->broker_max_packet_size);
+        return false;
+    }
     std::vector<mg_mqtt_prop> raw_props = to_raw(props);
     mg_mqtt_opts options{};
     options.topic = mg_str(path.c_str());
@@ -119,7 +167,7 @@ bool mqtt_publish_internal(Mqtt* mqtt, MqttScope scope, MqttQos qos, const char*
 void mqtt_deliver(Mqtt* mqtt, mg_mqtt_message* raw) {
     const std::string_view name =
         topic_name(raw->topic, "*/*/down/v1/#", 3, "Malformed topic path");
-    const MqttMessage message{raw};
+    const MqttMessage message{mqtt, raw};
     for (const MqttSubscription& subscription : mqtt->subscriptions) {
         if (subscription.topic == name) subscription.callback(&message);
     }
@@ -153,4 +201,18 @@ bool mqtt_message_get_integer_property(const MqttMessage* message, MqttPropertyT
     const auto property = find_property(message, type, MqttPropertyValueTypeInteger);
     if (property) *value = property->iv;
     return property.has_value();
+}
+
+bool mqtt_message_is_retained(const MqttMessage* message) {
+    vesk_check(message);
+    return message->raw->dgram.len > 0 && (message->raw->dgram.buf[0] & 0x01);
+}
+
+bool mqtt_topic_name_is_valid(std::string_view name) {
+    if (name.size() > UINT16_MAX) return false;
+    while (!name.empty()) {
+        const std::optional<char32_t> code = utf8_take(name);
+        if (!code || *code == '#' || *code == '+' || !is_printable(*code)) return false;
+    }
+    return true;
 }

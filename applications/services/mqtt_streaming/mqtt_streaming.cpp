@@ -61,10 +61,16 @@ private:
         if (payload.empty() || expiry_s == 0) return request_stop();
 
         StartRequest start{parse_rate_limit(payload), round_saturated(expiry_s * 1000.0), {}};
+        std::string topic;
+        mqtt_message_get_string_property(message, MqttPropertyTypeResponseTopic, &topic);
+        // Nothing could be sent there.
+        if (!topic.empty() && !mqtt_topic_name_is_valid(topic)) {
+            VESK_LOG_E(TAG, "Bad response topic");
+            return;
+        }
         const vesk::Lock lock{mutex_};
         if (requests_.then_start) start.response_topic = requests_.then_start->response_topic;
-        mqtt_message_get_string_property(message, MqttPropertyTypeResponseTopic,
-                                         &start.response_topic);
+        if (!topic.empty()) start.response_topic = std::move(topic);
         requests_.then_start = std::move(start);
         event_loop_.raise(kRequestsWaiting);
     }

@@ -11,6 +11,21 @@ constexpr char TAG[] = "WifiSrv";
 constexpr VeskWait kSendTimeoutMs = 5000;
 constexpr VeskWait kPriorityTimeoutMs = 10;
 constexpr VeskWait kResponseQueueTimeoutMs = 200;
+constexpr uint32_t kInitRetryDelayMs = 10'000;
+
+/// How long the co-processor may take to answer each request that is sent. A join takes the
+/// longest; the simulated radio needs 1.2 s for a scan and 0.4 s for a join.
+uint32_t answer_time_limit_ms(WifiRequestType type) {
+    switch (type) {
+    case WifiRequestTypeInit:
+    case WifiRequestTypeScan: return 10'000;
+    case WifiRequestTypeConnect: return 20'000;
+    default: return 5000;
+    }
+}
+
+/// Work on this side that touches the card: saving or forgetting the network.
+constexpr uint32_t kSettingsTimeLimitMs = 5000;
 
 /// The co-processor tries to get a lost network back for two minutes, and then gives it up. From
 /// then on, and after a failed join at start, the network is tried again at growing intervals: a
@@ -35,6 +50,20 @@ void wifi_print_connection_info(const WifiInfo& info) {
 }
 
 } // namespace
+
+uint32_t wifi_request_time_limit_ms(WifiRequestType type) {
+    const auto exchange = [](WifiRequestType sent) {
+        return kSendTimeoutMs + answer_time_limit_ms(sent);
+    };
+    switch (type) {
+    case WifiRequestTypeForget: return kSettingsTimeLimitMs;
+    // A join whose DHCP fails ends with a Disconnect.
+    case WifiRequestTypeConnect:
+        return exchange(type) + kWifiDhcpTimeoutMs + kSettingsTimeLimitMs +
+               exchange(WifiRequestTypeDisconnect);
+    default: return exchange(type);
+    }
+}
 
 Wifi::Wifi()
     : priority_queue_{event_loop, 1, [this](WifiRequestType type) { take_up_priority(type); }},
@@ -86,7 +115,13 @@ void Wifi::wifi_pending_request_callback() {
                vesk_message_queue_peek(api_queue.handle(), &message, 0) == VeskStatusOk) {
         current_ = message;
     }
-    if (current_) wifi_process_request();
+    if (!current_) return;
+    // Its caller has given up, and would not learn of the outcome.
+    if (current_->reply && current_->reply->is_abandoned()) {
+        wifi_api_unlock(WifiStatusTimeout);
+    } else {
+        wifi_process_request();
+    }
 }
 
 void Wifi::take_up_priority(WifiRequestType type) {
@@ -154,8 +189,27 @@ void Wifi::send_request() {
         wifi_request_encode(current_->request_type, current_->connect_message.credentials);
     if (intercom_tx(control_channel_, request.data(), request.size(), kSendTimeoutMs) !=
         request.size()) {
-        fail_request(WifiStatusTimeout);
+        return fail_request(WifiStatusTimeout);
     }
+    answer_timer_.start(answer_time_limit_ms(current_->request_type));
+}
+
+void Wifi::stop_waiting_for_answer() {
+    answer_timer_.stop();
+}
+
+void Wifi::on_unanswered() {
+    if (!current_) return;
+    const WifiRequestType type = current_->request_type;
+    VESK_LOG_W(TAG, "No answer to request type: %d", type);
+    fail_request(WifiStatusTimeout);
+    if (type == WifiRequestTypeInit) init_retry_timer_.start(kInitRetryDelayMs);
+}
+
+void Wifi::retry_init() {
+    const bool is_link_up =
+        vesk::value_of<IntercomStatus>(intercom_get_state(intercom_.get())) == IntercomStatusOk;
+    if (is_link_up && state.get().state == WifiStateUnknown) take_up_priority(WifiRequestTypeInit);
 }
 
 void Wifi::fail_request(WifiStatus status) {
@@ -174,11 +228,12 @@ void Wifi::log_failure(WifiStatus status) const {
 }
 
 void Wifi::wifi_api_unlock(WifiStatus status) {
+    stop_waiting_for_answer();
     const WifiMessage message = *std::exchange(current_, {});
     if (message.reply) {
         api_queue.get(0);
-        message.reply->status = message.verdict.value_or(status);
-        message.reply->lock.unlock();
+        message.reply->value.status = message.verdict.value_or(status);
+        message.reply->fulfil();
     }
     event_loop.pend([this] { wifi_pending_request_callback(); });
 }
@@ -193,6 +248,7 @@ void Wifi::wifi_process_response(const WifiResponse& response) {
         VESK_LOG_W(TAG, "Dropping a response of type %d that nobody waits for", response.type());
         return;
     }
+    stop_waiting_for_answer();
     if (response.status() != WifiStatusOk) return fail_request(response.status());
 
     switch (response.type()) {
@@ -202,7 +258,10 @@ void Wifi::wifi_process_response(const WifiResponse& response) {
         auto_connect();
         break;
     case WifiRequestTypeScan:
-        *current_->scan_message.count = response.scan_results(current_->scan_message.results);
+        if (WifiReply::Slot* const reply = current_->reply) {
+            reply->value.count = response.scan_results(
+                std::span{reply->value.networks}.first(current_->scan_max_count));
+        }
         break;
     case WifiRequestTypeConnect: return finish_connect();
     default: take_down(WifiStateDisconnected);

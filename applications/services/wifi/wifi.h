@@ -2,7 +2,9 @@
 ///
 /// The network that was joined last is saved, and joined again at every start. The requests may
 /// come from any thread but a subscriber of the state. They are served one at a time and block
-/// until they are done; one that cannot begin within 5 s returns `WifiStatusTimeout`.
+/// until they are done. Each has a bound: one that cannot begin within 5 s, that the co-processor
+/// leaves unanswered, or that the service has not finished within its time limit returns
+/// `WifiStatusTimeout`.
 #pragma once
 
 #include "lib/vesk/vesk.h"

@@ -9,24 +9,29 @@
 
 #include <optional>
 
-/// Where a caller waits for the outcome of its request.
-struct WifiReply {
+/// What a caller gets back. The networks of a scan land here, not in the caller's memory, since
+/// the caller may have stopped waiting by then.
+struct WifiOutcome {
     WifiStatus status = WifiStatusMax;
-    VeskApiLock lock;
+    std::array<WifiScanResult, kWifiScanMaxCount> networks{};
+    uint8_t count = 0;
 };
+
+using WifiReply = vesk::Reply<WifiOutcome>;
 
 struct WifiMessage {
     WifiRequestType request_type = WifiRequestTypeInit;
     WifiSettings connect_message;
-    struct {
-        std::span<WifiScanResult> results;
-        uint8_t* count = nullptr;
-    } scan_message;
+    uint8_t scan_max_count = 0;
     /// Null for the service's own requests, for which nobody waits.
-    WifiReply* reply = nullptr;
+    WifiReply::Slot* reply = nullptr;
     /// The outcome, if it was settled before the request's end.
     std::optional<WifiStatus> verdict;
 };
+
+/// The longest that the service takes over one request of `type`, from when it is taken up until
+/// it is complete, whether the co-processor answers or not.
+uint32_t wifi_request_time_limit_ms(WifiRequestType type);
 
 /// One request is in progress at a time, from when it is taken up until the co-processor answers.
 struct Wifi {
@@ -45,6 +50,9 @@ private:
     void take_up_priority(WifiRequestType type);
     void wifi_process_request();
     void send_request();
+    void on_unanswered();
+    void retry_init();
+    void stop_waiting_for_answer();
     void fail_request(WifiStatus status);
     void log_failure(WifiStatus status) const;
     void wifi_api_unlock(WifiStatus status);
@@ -65,6 +73,12 @@ private:
     WifiNet net_;
 
     std::optional<WifiMessage> current_;
+    /// A co-processor that drops a request must not keep the service from all the others.
+    vesk::LoopTimer answer_timer_{event_loop, VeskEventLoopTimerTypeOnce,
+                                  [this] { on_unanswered(); }};
+    /// A radio that did not answer its initialisation may yet come round.
+    vesk::LoopTimer init_retry_timer_{event_loop, VeskEventLoopTimerTypeOnce,
+                                      [this] { retry_init(); }};
     /// The service's own next request. It goes before the callers'.
     std::optional<WifiMessage> scheduled_;
 

@@ -16,7 +16,6 @@ constexpr char TAG[] = "WifiNet";
 /// With its header, every Ethernet frame fits into one frame of the link.
 constexpr uint16_t kMtu = kIntercomFrameDataSize - 14;
 constexpr VeskWait kSendTimeoutMs = 500;
-constexpr VeskWait kDhcpTimeoutMs = 30'000;
 
 ip4_addr_t to_lwip(const WifiIpv4& address) {
     return {__builtin_bit_cast(uint32_t, address)};
@@ -76,7 +75,7 @@ bool obtain_lease(WifiNet* net) {
         vesk_check(dhcp_start(&net->netif) == ERR_OK);
     }
     VESK_LOG_I(TAG, "Waiting for IP configuration");
-    if (net->dhcp_semaphore.acquire(kDhcpTimeoutMs)) return true;
+    if (net->dhcp_semaphore.acquire(kWifiDhcpTimeoutMs)) return true;
 
     VESK_LOG_E(TAG, "Failed to receive IP configuration");
     const NetworkCoreLock lock;

@@ -18,7 +18,10 @@ struct WifiNet : vesk::Pinned {
 /// Adds the interface, as the default route.
 void wifi_net_init(WifiNet* net, Intercom* intercom, const WifiMacAddress& mac_address);
 
-/// Blocks for up to 30 s; false if DHCP has given no address by then.
+/// How long `wifi_net_up` waits for DHCP.
+inline constexpr VeskWait kWifiDhcpTimeoutMs = 30'000;
+
+/// Blocks for up to `kWifiDhcpTimeoutMs`; false if DHCP has given no address by then.
 bool wifi_net_up(WifiNet* net, const WifiIpConfig& ip_config);
 void wifi_net_down(WifiNet* net);
 

@@ -115,6 +115,8 @@ FIRMWARE_TEST(Wifi, AFailedJoinSaysWhyAndSavesNothing) {
                      status == WifiStatusConfigurationFailed ? "" : credentials.ssid);
         EXPECT_FALSE(contains(saved_settings(), credentials.ssid));
     }
+    // The long wait for DHCP outlasts the time that the join's answer may take.
+    EXPECT_FALSE(contains(log(), "No answer"));
     set("wifi_dhcp=1");
     EXPECT_EQ(join_wifi(wifi), WifiStatusOk);
     EXPECT_EQ(wifi_info(wifi).ip_config.ip4.address, kLease);
@@ -183,6 +185,37 @@ FIRMWARE_TEST(Wifi, ALinkFailureEndsTheWaitingRequestAndStrayAnswersAreDropped) 
     set_link_fault(Fault::BadCrc);
     first.join();
     EXPECT_TRUE(reaches(wifi, WifiStateUnknown));
+}
+
+FIRMWARE_TEST(Wifi, ARequestThatTheRadioDropsFailsInTimeAndTheNextIsServed) {
+    Wifi* const wifi = start_wifi();
+    set("wifi=silent");
+    const uint32_t start = vesk_get_tick();
+    EXPECT_EQ(scan(wifi), WifiStatusTimeout);
+    const uint32_t took = vesk_get_tick() - start;
+    EXPECT_GE(took, 10'000U);
+    EXPECT_LE(took, 15'000U);
+    EXPECT_EQ(wifi_info(wifi).state, WifiStateDisconnected);
+    EXPECT_EQ(join_wifi(wifi), WifiStatusTimeout);
+    EXPECT_EQ(wifi_info(wifi).state, WifiStateDisconnected);
+
+    set("wifi=ok");
+    EXPECT_EQ(scan(wifi), WifiStatusOk);
+    ASSERT_EQ(join_wifi(wifi), WifiStatusOk);
+    set("wifi=silent");
+    EXPECT_EQ(wifi_disconnect(wifi), WifiStatusTimeout);
+    EXPECT_EQ(wifi_info(wifi).state, WifiStateDisconnected);
+    EXPECT_FALSE(is_interface_up());
+}
+
+FIRMWARE_TEST(Wifi, ARadioThatMissedItsInitialisationIsAskedAgain) {
+    set("wifi=silent");
+    Wifi* const wifi = launch_wifi();
+    vesk_delay_ms(15'000);
+    EXPECT_EQ(wifi_info(wifi).state, WifiStateUnknown);
+    set("wifi=ok");
+    EXPECT_TRUE(reaches(wifi, WifiStateDisconnected, 30'000));
+    EXPECT_EQ(scan(wifi), WifiStatusOk);
 }
 
 FIRMWARE_TEST(Wifi, TheHostNameFollowsTheDeviceName) {

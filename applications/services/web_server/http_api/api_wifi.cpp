@@ -1,4 +1,5 @@
-/// A scan or an attempt to connect blocks the whole server until it has ended.
+/// A scan or an attempt to connect blocks the whole server until it has ended, or until the Wi-Fi
+/// service gives up on it.
 
 #include "applications/services/web_server/http_api/http_api.h"
 #include "applications/services/wifi/wifi.h"
@@ -24,7 +25,7 @@ struct ApiWifiResponseData {
 constexpr ApiWifiResponseData wifi_response_data[WifiStatusMax] = {
     {200, "OK"},
     {503, "Generic error"},
-    {400, "Command timed out"},
+    {503, "Command timed out"}, // The co-processor or the service did not answer in time.
     {400, "Already connected"},
     {400, "Already disconnected"},
     {400, "Scan not possible when connected"},
