@@ -23,6 +23,7 @@ struct FetchLoader {
     FetchLoaderDoneCallback on_done;
     std::atomic<bool> is_running = false;
     std::atomic<bool> is_stop_requested = false;
+    size_t max_size = 0;
 
 private:
     void check_head(std::string_view head);
@@ -33,6 +34,7 @@ private:
     vesk::Record<Storage> storage_{"storage"};
     TempFilePtr file_{temp_file_alloc(storage_.get())};
     bool is_error_occurred_ = false;
+    size_t written_size_ = 0;
 };
 
 FetchLoader::FetchLoader() {
@@ -48,6 +50,7 @@ FetchLoader::FetchLoader() {
 
 FetchStatus FetchLoader::download(const std::string& url, const std::string& path) {
     is_error_occurred_ = false;
+    written_size_ = 0;
     if (!temp_file_create(file_.get(), path.c_str())) {
         VESK_LOG_E(TAG, "Failed to create file %s", path.c_str());
         return FetchStatusError;
@@ -85,7 +88,11 @@ void FetchLoader::check_head(std::string_view head) {
 }
 
 void FetchLoader::write(std::string_view data) {
-    if (!is_error_occurred_ && !temp_file_write(file_.get(), data.data(), data.size())) {
+    if (is_error_occurred_) return;
+    // Before the write, so that a body of no use never reaches the card.
+    written_size_ += data.size();
+    if (max_size != 0 && written_size_ > max_size) return report_error("File too large");
+    if (!temp_file_write(file_.get(), data.data(), data.size())) {
         VESK_LOG_E(TAG, "Failed to write to output file");
         fail();
     }
@@ -124,6 +131,11 @@ void fetch_loader_set_state_callback(FetchLoader* loader, FetchLoaderStateCallba
 void fetch_loader_set_done_callback(FetchLoader* loader, FetchLoaderDoneCallback callback) {
     vesk_check(loader);
     loader->on_done = std::move(callback);
+}
+
+void fetch_loader_set_max_size(FetchLoader* loader, size_t max_size) {
+    vesk_check(loader && !loader->is_running);
+    loader->max_size = max_size;
 }
 
 void fetch_loader_start(FetchLoader* loader, const char* remote_url, const char* file_path) {

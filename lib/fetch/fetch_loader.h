@@ -22,6 +22,9 @@ using FetchLoaderPtr = vesk::Owned<FetchLoader, fetch_loader_free>;
 void fetch_loader_set_progress_callback(FetchLoader* loader, FetchLoaderProgressCallback callback);
 void fetch_loader_set_state_callback(FetchLoader* loader, FetchLoaderStateCallback callback);
 void fetch_loader_set_done_callback(FetchLoader* loader, FetchLoaderDoneCallback callback);
+/// A body that grows beyond `max_size` bytes ends the download with the error "File too large";
+/// 0, the default, sets no limit. Not between a start and its done callback.
+void fetch_loader_set_max_size(FetchLoader* loader, size_t max_size);
 
 /// Returns at once. The folders above `file_path` are created.
 void fetch_loader_start(FetchLoader* loader, const char* remote_url, const char* file_path);

@@ -149,24 +149,25 @@ def endless_head(connection):
 
 
 class Drip:
-    """A route that sends `head`, then a byte of the body at each `drip()`, until `stop()`.
+    """A route that sends `head`, then a `piece` of the body at each `drip()`, until `stop()`.
 
     The test drips between its steps of virtual time, so that the pace is the device's.
     """
 
-    def __init__(self, head):
+    def __init__(self, head, piece=b"x"):
         self.head = head
+        self.piece = piece
         self.connected = threading.Event()
         self._bytes = queue.Queue()
 
     def __call__(self, connection):
         connection.sendall(self.head)
         self.connected.set()
-        while byte := self._bytes.get(timeout=600):
-            connection.sendall(byte)
+        while piece := self._bytes.get(timeout=600):
+            connection.sendall(piece)
 
     def drip(self):
-        self._bytes.put(b"x")
+        self._bytes.put(self.piece)
 
     def stop(self):
         self._bytes.put(b"")

@@ -223,12 +223,12 @@ def test_a_long_changelog_is_cut_and_a_digest_in_capitals_matches(device, server
     assert_installs(device, boots)
 
 
-def drip_until(device, drip, is_over):
-    """A byte every 4 s, never long enough apart for the device to call the server idle."""
+def drip_until(device, drip, is_over, count=15, pause_ms=4000):
+    """A piece every 4 s, never long enough apart for the device to call the server idle."""
     device.wait_until(drip.connected.is_set, step_ms=1)
-    for _ in range(15):
+    for _ in range(count):
         drip.drip()
-        device.advance(4000)
+        device.advance(pause_ms)
         if is_over():
             break
     drip.stop()
@@ -253,6 +253,22 @@ def test_a_server_that_drips_fails_the_check_and_the_download(device):
     assert outcome(device) == "download_failure"
     assert device.console().count("Transfer too slow") == 2
     assert_nothing_left(device)
+    server.shutdown()
+
+
+@pytest.mark.parametrize("piece, pause_ms", [(1024, 3000), (64 * 1024, 100)])
+def test_a_directory_that_never_ends_fails_the_check_and_leaves_nothing(device, piece, pause_ms):
+    """A body without a length, faster than the least rate of 8 KiB in 30 s, or much faster."""
+    server = UpdateServer(device)
+    server.routes["/directory.json"] = drip = Drip(b"HTTP/1.0 200 OK\r\n\r\n", piece=b" " * piece)
+    device.api("POST", "update/check")
+    # Twice the most that a directory may hold, and a little more.
+    drip_until(device, drip, lambda: update_status(device)["check"]["event"] == "stop",
+               count=2 * 256 * 1024 // piece + 2, pause_ms=pause_ms)
+    assert update_status(device)["check"] == {"available_version": "", "event": "stop",
+                                              "status": "failure"}
+    assert device.console().count("File too large") == 1
+    assert_nothing_left(device, [DIRECTORY])
     server.shutdown()
 
 
@@ -311,6 +327,7 @@ def test_a_full_card_fails_the_update_and_harms_nothing(make_device, tmp_path):
             assert server.check()["status"] == "available"
             install(device)
             assert outcome(device) == status
+            assert_nothing_left(device)
             assert shows_failure(device)
     assert_boots_unharmed(device)
 

@@ -20,6 +20,9 @@ bool download_directory(UpdateChecker* checker, const char* url) {
     const FetchLoaderPtr loader{fetch_loader_alloc()};
     fetch_loader_set_done_callback(
         loader.get(), [checker](FetchStatus status) { checker->download_result.put(status); });
+    // What is larger could not be parsed, and a server that sent it on at the least rate would
+    // hold the check for as long as it liked.
+    fetch_loader_set_max_size(loader.get(), kUpdateMaxDirectorySize);
     fetch_loader_start(loader.get(), url, kDirectoryPath);
     return checker->download_result.get() == FetchStatusOk;
 }

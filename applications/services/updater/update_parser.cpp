@@ -9,9 +9,6 @@ namespace {
 
 constexpr char TAG[] = "UpdateParser";
 
-/// The file is in the heap twice while it is parsed.
-constexpr size_t kMaxDirectorySize = 256 * 1024;
-
 // What a found update may bring along. It is kept until the next check and handed to every client
 // that asks, so a directory must not fill the heap through it.
 /// The API names a version in at most as many characters; a longer one could never be installed.
@@ -105,7 +102,7 @@ std::optional<UpdateMetadata> update_parser_metadata_parse(const char* file_path
                                                            const char* branch_id) {
     vesk_check(file_path && branch_id);
     const vesk::Record<Storage> storage{RECORD_STORAGE};
-    const auto directory = storage_read_file(storage.get(), file_path, kMaxDirectorySize);
+    const auto directory = storage_read_file(storage.get(), file_path, kUpdateMaxDirectorySize);
     if (!directory) {
         VESK_LOG_E(TAG, "Failed to open file: %s", file_path);
         return {};

@@ -8,6 +8,9 @@
 
 using UpdateMetadata = UpdateCheckInfo;
 
+/// A larger directory file is refused; it is in the heap twice while it is parsed.
+inline constexpr size_t kUpdateMaxDirectorySize = 256 * 1024;
+
 struct UpdateQuery {
     std::string_view channel_id;
     std::string_view target; ///< "q17"

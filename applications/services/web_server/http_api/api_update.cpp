@@ -53,9 +53,29 @@ void reply_formatted(HttpConnection& http, JsonView body) {
     http.reply_json(text);
 }
 
+/// How the JSON printer writes `c` inside a string: as itself, as a letter after a backslash, or
+/// as a six-character escape.
+size_t escaped_size_of(char c) {
+    switch (c) {
+    case '"':
+    case '\\':
+    case '\b':
+    case '\f':
+    case '\n':
+    case '\r':
+    case '\t': return 2;
+    default: return static_cast<unsigned char>(c) < 0x20 ? 6 : 1;
+    }
+}
+
+size_t json_string_size(std::string_view text) {
+    size_t size = 2;
+    for (const char c : text) size += escaped_size_of(c);
+    return size;
+}
+
 /// Appends `text` as a JSON string, escaped as the JSON printer escapes it.
 void append_json_string(std::string& out, std::string_view text) {
-    out.reserve(out.size() + text.size() + text.size() / 8 + 2);
     out += '"';
     for (const char c : text) {
         switch (c) {
@@ -67,7 +87,7 @@ void append_json_string(std::string& out, std::string_view text) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
+            if (escaped_size_of(c) == 6) {
                 out += vesk::format("\\u%04x", static_cast<unsigned>(c));
             } else {
                 out += c;
@@ -132,10 +152,17 @@ void api_update_changelog_callback(HttpConnection& http, const HttpRequest& requ
     const auto update = available_update(open_updater().get());
     if (!update) return http.reply_error(400, "Changelog not available");
     if (update->version != version) return http.reply_error(400, "Version mismatch");
-    // Straight into the reply, without a tree and its printout: a changelog may be long.
-    std::string body = "{\n\t\"changelog\":\t";
+    // Straight into the reply, without a tree and its printout: a changelog may be long, and six
+    // times as long once escaped. Each reply then waits in its client's send buffer until it is
+    // read, so a crowd that asks and does not read would otherwise hold a copy each.
+    constexpr std::string_view kStart = "{\n\t\"changelog\":\t", kEnd = "\n}\n";
+    const size_t size = kStart.size() + json_string_size(update->changelog) + kEnd.size();
+    if (!http_heap_can_spare(2 * size)) return http.reply_overloaded();
+    std::string body;
+    body.reserve(size);
+    body += kStart;
     append_json_string(body, update->changelog);
-    body += "\n}\n";
+    body += kEnd;
     http.reply_json(body);
 }
 
