@@ -126,7 +126,9 @@ def test_the_saved_network_is_joined_again_after_an_outage(device, outage_s, rej
     device.wait_until(lambda: joins(device) == 2, timeout_ms=rejoined_within_ms, step_ms=1000)
 
     gaps = [later - earlier for earlier, later in itertools.pairwise(tries(device)[1:])]
-    assert gaps == sorted(gaps) and all(gap <= FEW_MINUTES_MS for gap in gaps)
+    # A try itself takes a few milliseconds, so gaps at the longest interval differ by as much.
+    assert all(later >= earlier - 10 for earlier, later in itertools.pairwise(gaps))
+    assert all(gap <= FEW_MINUTES_MS for gap in gaps)
     if outage_s == 3600:
         assert gaps[-1] >= 4 * gaps[0]
 
