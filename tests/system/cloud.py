@@ -16,7 +16,6 @@ import subprocess
 import threading
 import time
 import uuid
-from collections import defaultdict
 
 import paho.mqtt.client as paho
 from paho.mqtt.packettypes import PacketTypes
@@ -96,7 +95,10 @@ class Cloud:
         self.serial = None
         self.session = ACCOUNT["session_id"]
         self.pin = None  # If set, the answer to a link request.
-        self._inboxes = defaultdict(queue.Queue)
+        # Filled by the client's thread while the test's thread waits on them. A defaultdict would
+        # let both make the same missing inbox at once, and the test wait on the one not kept.
+        self._inboxes = {}
+        self._inboxes_lock = threading.Lock()
 
     def connect(self):
         subscribed = threading.Event()
@@ -125,11 +127,15 @@ class Cloud:
             self.serial = owner
         if name == "link/request" and self.pin:
             self.send("link/otp", self.pin)
-        self._inboxes[name].put(message)
+        self._inbox(name).put(message)
+
+    def _inbox(self, name):
+        with self._inboxes_lock:
+            return self._inboxes.setdefault(name, queue.Queue())
 
     def receive(self, name):
         """The oldest message on that topic that has not been taken yet."""
-        return self._inboxes[name].get(timeout=REAL_TIMEOUT)
+        return self._inbox(name).get(timeout=REAL_TIMEOUT)
 
     def receive_json(self, name, where=lambda _: True):
         while not where(body := json.loads(self.receive(name).payload)):
@@ -137,7 +143,7 @@ class Cloud:
         return body
 
     def take_all(self, name):
-        inbox = self._inboxes[name]
+        inbox = self._inbox(name)
         return [inbox.get() for _ in range(inbox.qsize())]
 
     def send(self, name, payload=b"", reply_to=None, qos=1, retain=False, **properties):
