@@ -63,6 +63,17 @@ def properties(values):
     return varint(len(out)) + out
 
 
+def take_varint(take):
+    """A variable byte integer, read a byte at a time through `take(count)`."""
+    value = shift = 0
+    while True:
+        byte = take(1)[0]
+        value |= (byte & 0x7F) << shift
+        shift += 7
+        if byte < 0x80:
+            return value
+
+
 class Reader:
     def __init__(self, data):
         self.data, self.offset = data, 0
@@ -74,13 +85,7 @@ class Reader:
 
     def number(self, kind):
         if kind == VARINT:
-            value = shift = 0
-            while True:
-                byte = self.take(1)[0]
-                value |= (byte & 0x7F) << shift
-                shift += 7
-                if byte < 0x80:
-                    return value
+            return take_varint(self.take)
         return struct.unpack(">" + kind, self.take(struct.calcsize(kind)))[0]
 
     def text(self):
@@ -200,13 +205,7 @@ class Session:
         try:
             while True:
                 first = self._read(1)[0]
-                length = shift = 0
-                while True:
-                    byte = self._read(1)[0]
-                    length |= (byte & 0x7F) << shift
-                    shift += 7
-                    if byte < 0x80:
-                        break
+                length = take_varint(self._read)
                 packet = parse(first >> 4, first & 15, self._read(length))
                 self.packets.append(packet)
                 self._inbox.put(packet)

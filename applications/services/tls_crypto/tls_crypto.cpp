@@ -91,7 +91,10 @@ TlsCryptoStatus TlsCrypto::tls_crypto_run(const TlsCryptoApiMessage& message) {
         return TlsCryptoStatusErrorTimeout;
     }
 
-    while (const std::optional<TlsCryptoResponse> response = response_queue.get(kTimeoutMs)) {
+    // One time for the whole answer, or a stream of answers to other requests would hold it.
+    const vesk::Deadline deadline{kTimeoutMs};
+    while (const std::optional<TlsCryptoResponse> response =
+               response_queue.get(deadline.remaining())) {
         ByteReader reader{*response};
         const uint8_t type = reader.u8();
         auto status = std::min(TlsCryptoStatus{reader.u8()}, TlsCryptoStatusErrorInternal);

@@ -28,6 +28,27 @@ FIRMWARE_TEST(TlsCrypto, ALateAnswerIsNotTakenForTheNext) {
     EXPECT_TRUE(std::ranges::equal(next.bytes, device.bytes));
 }
 
+FIRMWARE_TEST(TlsCrypto, AnswersToOtherRequestsCannotHoldARequestBeyondItsTime) {
+    TlsCrypto* const crypto = start_tls_crypto();
+    set("signer=slow");
+    // A co-processor that keeps answering, but not this request in its time: each of the other
+    // answers comes well within the time that the request waits for one.
+    vesk::Thread chatter{"chatter", 2048, [] {
+                             std::vector<uint8_t> stale(808);
+                             ByteWriter{stale}.u8(0).u8(0).u16(0xFFFF);
+                             for (int i = 0; i < 20; ++i) {
+                                 send_from_coprocessor(IntercomChannelIdTlsCrypto, stale);
+                                 vesk_delay_ms(300);
+                             }
+                         }};
+    chatter.start();
+    TlsCryptoCertificate certificate;
+    const uint32_t start = vesk_get_tick();
+    EXPECT_EQ(tls_crypto_get_certificate(crypto, TlsCryptoKeyIdIntermediate, &certificate),
+              TlsCryptoStatusErrorTimeout);
+    EXPECT_LT(vesk_get_tick() - start, 1500U);
+}
+
 FIRMWARE_TEST(TlsCrypto, ALengthBeyondItsFieldIsAnError) {
     TlsCrypto* const crypto = start_tls_crypto();
     const auto answer_ahead = [](uint8_t type, uint16_t id, size_t field, uint32_t length) {
