@@ -3,9 +3,11 @@
 #include "lib/vesk/vesk.h"
 
 #include <lwip/etharp.h>
+#include <lwip/memp.h>
 #include <lwip/netif.h>
 #include <lwip/pbuf.h>
 #include <lwip/prot/ip4.h>
+#include <lwip/stats.h>
 #include <lwip/tcpip.h>
 #include <netif/ethernet.h>
 
@@ -26,6 +28,17 @@ bool claims_foreign_trust(const pbuf* chain, const netif* interface) {
     const netif* usb = network_find_netif(NetworkNetifUsb);
     return ip4_addr_isloopback(&source) ||
            (usb && interface != usb && packet.dest.addr == netif_ip4_addr(usb)->addr);
+}
+
+/// Anybody may send to the Wi-Fi interface. A frame waits in lwIP's input queue, and what lwIP
+/// keeps of it (a segment out of order, data that an application has yet to read) holds its pool
+/// buffer. So Wi-Fi frames are taken only while each of the two is at least half free, which the
+/// USB link then always has to itself.
+bool has_room_for(const netif* interface) {
+    if (!network_netif_is(interface, NetworkNetifWifi)) return true;
+    const stats_mem& buffers = *lwip_stats.memp[MEMP_PBUF_POOL];
+    const stats_mem& queued = *lwip_stats.memp[MEMP_TCPIP_MSG_INPKT];
+    return buffers.used < buffers.avail / 2 && queued.used < TCPIP_MBOX_SIZE / 2;
 }
 
 /// On lwIP's thread.
@@ -51,7 +64,8 @@ int network_ethernet_input(netif* interface, std::span<const uint8_t> frame) {
         return ERR_ARG;
     }
     const auto size = static_cast<uint16_t>(frame.size());
-    pbuf* chain = pbuf_alloc(PBUF_RAW, size + ETH_PAD_SIZE, PBUF_POOL);
+    pbuf* chain = has_room_for(interface) ? pbuf_alloc(PBUF_RAW, size + ETH_PAD_SIZE, PBUF_POOL)
+                                          : nullptr;
     if (!chain) {
         VESK_LOG_T(TAG, "pbuf_alloc() failed");
         return ERR_BUF;

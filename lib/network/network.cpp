@@ -50,10 +50,15 @@ void network_netif_assign_name(netif* interface, NetworkNetif which) {
     std::ranges::copy(netif_names[which], interface->name);
 }
 
+bool network_netif_is(const netif* interface, NetworkNetif which) {
+    vesk_check(which < NetworkNetifCount);
+    return std::ranges::equal(interface->name, netif_names[which]);
+}
+
 netif* network_find_netif(NetworkNetif which) {
     vesk_check(which < NetworkNetifCount);
     for (netif* interface = netif_list; interface; interface = interface->next) {
-        if (std::ranges::equal(interface->name, netif_names[which])) return interface;
+        if (network_netif_is(interface, which)) return interface;
     }
     return nullptr;
 }

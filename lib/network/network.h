@@ -23,6 +23,9 @@ void network_deinit_current_thread(Network* network);
 
 void network_netif_assign_name(struct netif* netif, NetworkNetif which);
 
+/// Whether `netif` is that interface. Any thread, without the core lock.
+bool network_netif_is(const struct netif* netif, NetworkNetif which);
+
 /// Null until that interface has been added. Call it, and use the result, under the core lock.
 struct netif* network_find_netif(NetworkNetif which);
 

@@ -1,5 +1,6 @@
 #include "applications/services/web_server/http_connection.h"
 
+#include "applications/services/web_server/http_api/api_access.h"
 #include "applications/services/web_server/http_pending_reply.h"
 #include "applications/services/web_server/web_server_i.h"
 #include "lib/netstat/netstat.h"
@@ -33,6 +34,10 @@ constexpr uint32_t kStallTimeoutMs = 30000;
 /// The sockets are shared with the shell and the cloud link, and anybody may connect. With more
 /// connections than this, each has only `kStallTimeoutMs` to deliver its next request.
 constexpr size_t kMaxPatientConnections = 32;
+/// Each connection takes one of the network's 128 connection objects, which counts as overloaded
+/// from 109 on. This leaves room below that for the shell, the cloud link and the device's own
+/// clients; beyond it a new connection closes one that waits idle.
+constexpr size_t kMaxConnections = 80;
 /// Closing with unread data resets the connection, which can destroy a refusal on its way. So the
 /// rest of a refused body is read and dropped, for at most this long.
 constexpr uint32_t kLingerMs = 2000;
@@ -50,9 +55,14 @@ bool http_heap_can_spare(size_t bytes) {
 }
 
 HttpConnection::HttpConnection(mg_connection& connection, HttpRoutes routes)
-    : raw_{connection}, routes_{routes}, progress_ms_{mg_millis()}, ready_ms_{progress_ms_} {
+    : raw_{connection},
+      routes_{routes},
+      is_from_wifi_{is_connection_on_netif(*this, NetworkNetifWifi)},
+      progress_ms_{mg_millis()},
+      ready_ms_{progress_ms_} {
     ++count_;
     raw_.send.align = kSendGranularity;
+    on_accept();
 }
 
 HttpConnection::~HttpConnection() {
@@ -146,11 +156,17 @@ void HttpConnection::handle_event(int event, void* data) {
     }
 }
 
+/// A Wi-Fi peer that finds no room closes its own connection: it must not take the owner's.
+void HttpConnection::on_accept() {
+    if (count_ > kMaxConnections && !make_room() && is_from_wifi_) raw_.is_closing = 1;
+}
+
 void HttpConnection::on_head(const HttpRequest& request) {
     const bool is_chunked = request.header("Transfer-Encoding").has_value();
     if (request.message.head.len > kMaxHeadSize) {
         reply_too_large();
-    } else if (is_overloaded()) {
+    } else if ((netstat_is_overloaded(NetstatLogOnOverload) && !make_room()) ||
+               is_short_of_heap()) {
         reply_overloaded();
     } else {
         http_handle_headers(routes_, *this, request);
@@ -225,6 +241,34 @@ bool HttpConnection::has_outstayed(uint64_t now) const {
     const bool awaits_request = phase_ == Phase::Head || phase_ == Phase::Body;
     return count_ > kMaxPatientConnections && awaits_request && !raw_.is_readable &&
            now >= ready_ms_ + kStallTimeoutMs;
+}
+
+/// Waits for its next request with nothing in hand, so it costs its client only a reconnection.
+bool HttpConnection::is_idle() const {
+    return phase_ == Phase::Head && raw_.recv.len == 0 && raw_.send.len == 0 && !upload_ &&
+           !pending_ && !raw_.is_closing;
+}
+
+bool HttpConnection::may_displace(const HttpConnection& other) const {
+    return &other != this && other.is_idle() && (other.is_from_wifi_ || !is_from_wifi_);
+}
+
+/// Closes the connection that has waited longest for its next request, of those that this one may
+/// displace: a Wi-Fi peer's, and only if this is the owner's, one of the owner's own.
+bool HttpConnection::make_room() {
+    HttpConnection* chosen = nullptr;
+    const auto rank = [](const HttpConnection& http) {
+        return std::pair{!http.is_from_wifi_, http.ready_ms_};
+    };
+    for (mg_connection* other = raw_.mgr->conns; other; other = other->next) {
+        if (!other->is_accepted || !other->fn_data) continue;
+        HttpConnection& candidate = of(*other);
+        if (may_displace(candidate) && (!chosen || rank(candidate) < rank(*chosen))) {
+            chosen = &candidate;
+        }
+    }
+    if (chosen) chosen->raw_.is_closing = 1;
+    return chosen != nullptr;
 }
 
 // Progress
@@ -308,11 +352,15 @@ bool HttpConnection::is_sending_file() const {
     return raw_.pfn_data != nullptr;
 }
 
+/// The owner's requests reckon with the owner's load alone. Those of Wi-Fi peers reckon with all of
+/// it, so what they were let in with still leaves the owner's share when it has grown in full.
 HttpConnection::Load HttpConnection::load() const {
     Load load;
     for (mg_connection* other = raw_.mgr->conns; other; other = other->next) {
-        if (!other->is_accepted) continue;
-        if (of(*other).upload_ || of(*other).is_sending_file()) {
+        if (!other->is_accepted || !other->fn_data) continue;
+        const HttpConnection& http = of(*other);
+        if (http.is_from_wifi_ && !is_from_wifi_) continue;
+        if (http.upload_ || http.is_sending_file()) {
             ++load.transfers;
         } else if (other != &raw_) {
             load.buffered += other->recv.size;
@@ -321,7 +369,6 @@ HttpConnection::Load HttpConnection::load() const {
     return load;
 }
 
-bool HttpConnection::is_overloaded() const {
-    return netstat_is_overloaded(NetstatLogOnOverload) ||
-           !http_heap_can_spare(load().transfers * kTransferCost);
+bool HttpConnection::is_short_of_heap() const {
+    return !http_heap_can_spare(load().transfers * kTransferCost);
 }

@@ -2,6 +2,9 @@
 ///
 /// A connection serves one request at a time, and reads no further until the reply has been sent.
 /// That, the limits on head and body, and a watch on the free heap bound what clients can claim.
+/// Anybody may connect over Wi-Fi, so what the owner's requests (over USB, or from the device
+/// itself) may take is never reckoned against what Wi-Fi peers hold, and where room runs short a
+/// Wi-Fi peer's idle connection gives way first.
 #pragma once
 
 #include "applications/services/web_server/http_request.h"
@@ -107,11 +110,15 @@ private:
         size_t buffered = 0;  ///< Bytes for the requests of the other connections.
     };
 
+    void on_accept();
     void on_head(const HttpRequest& request);
     void on_request(const HttpRequest& request);
     void on_poll(uint64_t now);
 
     bool has_outstayed(uint64_t now) const;
+    bool is_idle() const;
+    bool may_displace(const HttpConnection& other) const;
+    bool make_room();
     void invite_body(const HttpRequest& request);
 
     void advance();
@@ -121,12 +128,13 @@ private:
     void finish_reply();
     bool is_sending_file() const;
     Load load() const;
-    bool is_overloaded() const;
+    bool is_short_of_heap() const;
 
     static inline size_t count_ = 0;
 
     mg_connection& raw_;
     const HttpRoutes routes_;
+    const bool is_from_wifi_;
     Phase phase_ = Phase::Head;
     bool closing_ = false;
     size_t unread_ = 0;         ///< Of a body that is being uploaded or discarded.

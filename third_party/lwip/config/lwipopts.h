@@ -63,6 +63,8 @@
 #define TCP_SND_BUF (16 * TCP_MSS)
 #define TCP_OOSEQ_MAX_PBUFS 16
 #define TCP_LISTEN_BACKLOG 1
+// Who may open connections: lib/network/tcp_admission.cpp.
+#define LWIP_HOOK_FILENAME "lwip_hooks.h"
 
 // Sockets keep their "lwip_" prefix, except inside Mongoose: the plain names are macros.
 #ifndef LWIP_COMPAT_SOCKETS

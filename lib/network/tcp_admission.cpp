@@ -1,0 +1,124 @@
+/// Who may take what of lwIP's connections. lwIP's thread only, through its segment hook.
+///
+/// Anybody on the Wi-Fi network may connect without a credential, while the owner's links, USB and
+/// the device's own loopback, must get through however many of them do. So the peers that arrive
+/// over Wi-Fi share at most half of each listener's backlog and half of the connection pool, and
+/// what they have opened is what gives way when the owner needs room. An application keeps its own
+/// limits on what it serves; these are the ones that hold before it has even seen a connection.
+#include "lib/network/network.h"
+
+#include <lwip/memp.h>
+#include <lwip/priv/tcp_priv.h>
+#include <lwip/stats.h>
+#include <lwip_hooks.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kCrowdPoolShare = MEMP_NUM_TCP_PCB / 2;
+
+/// Of a listener's backlog: the handshakes under way and the connections not yet accepted.
+uint32_t crowd_backlog_share(const tcp_pcb_listen& listener) {
+    return std::max(listener.backlog / 2, 1);
+}
+
+bool is_pool_full() {
+    const stats_mem& pool = *lwip_stats.memp[MEMP_TCP_PCB];
+    return pool.used >= pool.avail;
+}
+
+/// A connection that a Wi-Fi peer opened to one of our listeners. Those that lose their address
+/// are aborted by lwIP, so the address tells them apart for as long as they exist.
+bool is_crowd_entry(const tcp_pcb& pcb, const netif* wifi) {
+    return wifi && pcb.listener && ip_addr_eq(&pcb.local_ip, &wifi->ip_addr);
+}
+
+/// Aborting it loses nothing that an application holds: the handshake is under way, no application
+/// has accepted the connection yet, or it has closed its end already.
+bool is_unclaimed(const tcp_pcb& pcb) {
+    return pcb.state == SYN_RCVD || (pcb.flags & TF_BACKLOGPEND) || pcb.state == FIN_WAIT_1 ||
+           pcb.state == FIN_WAIT_2 || pcb.state == CLOSING || pcb.state == LAST_ACK ||
+           pcb.state == TIME_WAIT;
+}
+
+struct CrowdCount {
+    uint32_t held = 0;    ///< Of the pool.
+    uint32_t pending = 0; ///< Of the listener's backlog.
+};
+
+template <typename Visit> void for_each_crowd_entry(const netif* wifi, Visit visit) {
+    for (tcp_pcb* list : {tcp_active_pcbs, tcp_tw_pcbs}) {
+        for (tcp_pcb* pcb = list; pcb; pcb = pcb->next) {
+            if (is_crowd_entry(*pcb, wifi)) visit(*pcb);
+        }
+    }
+}
+
+CrowdCount count_crowd(const tcp_pcb_listen& listener, const netif* wifi) {
+    CrowdCount count;
+    for_each_crowd_entry(wifi, [&](const tcp_pcb& pcb) {
+        ++count.held;
+        if (pcb.listener == &listener && (pcb.flags & TF_BACKLOGPEND)) ++count.pending;
+    });
+    return count;
+}
+
+/// The longest quiet of the Wi-Fi peers' connections that `may_go` accepts.
+template <typename Filter> tcp_pcb* find_oldest(const netif* wifi, Filter may_go) {
+    tcp_pcb* oldest = nullptr;
+    for_each_crowd_entry(wifi, [&](tcp_pcb& pcb) {
+        if (may_go(pcb) && (!oldest || tcp_ticks - pcb.tmr > tcp_ticks - oldest->tmr)) {
+            oldest = &pcb;
+        }
+    });
+    return oldest;
+}
+
+bool evict(tcp_pcb* pcb) {
+    if (pcb) tcp_abort(pcb);
+    return pcb != nullptr;
+}
+
+/// A Wi-Fi peer asks to connect: within its share it may, and at the edge of it the oldest of
+/// the unclaimed connections of Wi-Fi peers makes room, so that a flood of handshakes that never
+/// end only ever displaces itself.
+bool admit_crowd(const tcp_pcb_listen& listener, const netif* wifi) {
+    const CrowdCount count = count_crowd(listener, wifi);
+    if (count.pending >= crowd_backlog_share(listener) &&
+        !evict(find_oldest(wifi, [&](const tcp_pcb& pcb) {
+            return pcb.listener == &listener && (pcb.flags & TF_BACKLOGPEND);
+        }))) {
+        return false;
+    }
+    const bool is_full = count.held >= kCrowdPoolShare || is_pool_full();
+    return !is_full || evict(find_oldest(wifi, is_unclaimed));
+}
+
+/// The owner asks to connect: a full pool or backlog gives up an entry of a Wi-Fi peer, the
+/// unclaimed ones first. Room that the owner's own connections take is left to lwIP.
+void make_room_for_owner(const tcp_pcb_listen& listener, const netif* wifi) {
+    if (listener.accepts_pending >= listener.backlog) {
+        evict(find_oldest(wifi, [&](const tcp_pcb& pcb) {
+            return pcb.listener == &listener && (pcb.flags & TF_BACKLOGPEND);
+        }));
+    }
+    if (is_pool_full() && !evict(find_oldest(wifi, is_unclaimed))) {
+        evict(find_oldest(wifi, [](const tcp_pcb&) { return true; }));
+    }
+}
+
+} // namespace
+
+extern "C" err_t network_tcp_admit(tcp_pcb* pcb, const tcp_hdr* header) {
+    const bool opens = (TCPH_FLAGS(header) & (TCP_SYN | TCP_ACK | TCP_RST)) == TCP_SYN;
+    if (pcb->state != LISTEN || !opens) return ERR_OK;
+
+    const auto& listener = *reinterpret_cast<const tcp_pcb_listen*>(pcb);
+    const netif* wifi = network_find_netif(NetworkNetifWifi);
+    if (!wifi || ip_current_input_netif() != wifi) {
+        make_room_for_owner(listener, wifi);
+        return ERR_OK;
+    }
+    return admit_crowd(listener, wifi) ? ERR_OK : ERR_ABRT;
+}
