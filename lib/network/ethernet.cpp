@@ -64,8 +64,8 @@ int network_ethernet_input(netif* interface, std::span<const uint8_t> frame) {
         return ERR_ARG;
     }
     const auto size = static_cast<uint16_t>(frame.size());
-    pbuf* chain = has_room_for(interface) ? pbuf_alloc(PBUF_RAW, size + ETH_PAD_SIZE, PBUF_POOL)
-                                          : nullptr;
+    pbuf* chain =
+        has_room_for(interface) ? pbuf_alloc(PBUF_RAW, size + ETH_PAD_SIZE, PBUF_POOL) : nullptr;
     if (!chain) {
         VESK_LOG_T(TAG, "pbuf_alloc() failed");
         return ERR_BUF;

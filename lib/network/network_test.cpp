@@ -11,6 +11,7 @@
 
 #include <lwip/inet_chksum.h>
 #include <lwip/memp.h>
+#include <lwip/priv/tcp_priv.h>
 #include <lwip/tcp.h>
 #include <lwip/tcpip.h>
 #include <lwip/udp.h>
@@ -84,6 +85,71 @@ std::vector<uint8_t> datagram(const char* from, const char* to) {
     return frame;
 }
 
+uint16_t ones_complement_sum(std::span<const uint8_t> bytes, uint32_t sum = 0) {
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        sum += bytes[i] << 8 | (i + 1 < bytes.size() ? bytes[i + 1] : 0);
+    }
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<uint16_t>(sum);
+}
+
+/// An Ethernet frame that opens a TCP connection to port 80, and says no more.
+std::vector<uint8_t> syn(const char* from, uint16_t port, const char* to) {
+    std::vector<uint8_t> frame(14 + 40);
+    frame[12] = 0x08;
+    uint8_t* ip = &frame[14];
+    const uint32_t source = ipaddr_addr(from), destination = ipaddr_addr(to);
+    const std::array<uint8_t, 12> header{0x45, 0, 0, 40, 0, 0, 0x40, 0, 64, IP_PROTO_TCP};
+    std::memcpy(ip, header.data(), header.size());
+    std::memcpy(ip + 12, &source, 4);
+    std::memcpy(ip + 16, &destination, 4);
+    const uint16_t ip_sum = ~ones_complement_sum({ip, 20});
+    ip[10] = ip_sum >> 8, ip[11] = ip_sum & 0xFF;
+
+    uint8_t* tcp = ip + 20;
+    const std::array<uint8_t, 16> segment{static_cast<uint8_t>(port >> 8),
+                                          static_cast<uint8_t>(port),
+                                          0,
+                                          80,
+                                          0,
+                                          0,
+                                          0,
+                                          1,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0x50,
+                                          TCP_SYN,
+                                          0x10,
+                                          0};
+    std::memcpy(tcp, segment.data(), segment.size());
+    std::array<uint8_t, 12> pseudo{0, 0, 0, 0, 0, 0, 0, 0, 0, IP_PROTO_TCP, 0, 20};
+    std::memcpy(&pseudo[0], ip + 12, 8);
+    const uint16_t tcp_sum = ~ones_complement_sum({tcp, 20}, ones_complement_sum(pseudo));
+    tcp[16] = tcp_sum >> 8, tcp[17] = tcp_sum & 0xFF;
+    return frame;
+}
+
+/// A listener on port 80 that accepts whatever completes its handshake.
+void listen_on_port_80(uint8_t backlog) {
+    const NetworkCoreLock lock;
+    tcp_pcb* socket = tcp_new();
+    tcp_bind(socket, IP_ANY_TYPE, 80);
+    tcp_accept(tcp_listen_with_backlog(socket, backlog),
+               [](void*, tcp_pcb*, err_t) -> err_t { return ERR_OK; });
+}
+
+/// The connections under way with one of the interface's peers.
+size_t handshakes_on(netif* interface) {
+    const NetworkCoreLock lock;
+    size_t count = 0;
+    for (const tcp_pcb* pcb = tcp_active_pcbs; pcb; pcb = pcb->next) {
+        count += pcb->state == SYN_RCVD && ip_addr_eq(&pcb->local_ip, &interface->ip_addr);
+    }
+    return count;
+}
+
 } // namespace
 
 FIRMWARE_TEST(Ethernet, NoNeighbourPassesForUsbOrTheLoopback) {
@@ -110,6 +176,42 @@ FIRMWARE_TEST(Ethernet, NoNeighbourPassesForUsbOrTheLoopback) {
     EXPECT_TRUE(arrives(wifi, "192.168.1.9", "192.168.1.5"));
     EXPECT_FALSE(arrives(wifi, "192.168.1.9", "10.0.4.20"));
     EXPECT_FALSE(arrives(wifi, "127.0.0.1", "192.168.1.5"));
+}
+
+/// Handshakes that never end stand for every connection that a Wi-Fi peer opens and holds.
+FIRMWARE_TEST(TcpAdmission, WifiPeersTakeAtMostHalfAndTheOwnerDisplacesThem) {
+    start_network();
+    netif* wifi = add_interface(NetworkNetifWifi, "192.168.1.5");
+    netif* usb = add_interface(NetworkNetifUsb, "10.0.4.20");
+    const auto open = [](netif* interface, const char* from, const char* to, int count) {
+        for (int port = 1; port <= count; ++port) {
+            network_ethernet_input(interface, syn(from, static_cast<uint16_t>(port), to));
+            vesk_delay_tick(1);
+        }
+    };
+
+    struct Case {
+        uint8_t backlog;
+        int from_wifi, from_usb;
+        size_t wifi_kept, usb_kept;
+    };
+    for (const Case& c : {
+             Case{8, 20, 0, 4, 0},         // half of a listener's backlog
+             Case{8, 20, 8, 0, 8},         // the owner fills the rest, then takes Wi-Fi's half
+             Case{255, 200, 0, 64, 0},     // half of the pool, however large the backlog
+             Case{255, 200, 100, 28, 100}, // the owner takes Wi-Fi's half once the rest is full
+         }) {
+        SCOPED_TRACE(testing::Message() << c.backlog << " " << c.from_wifi << " " << c.from_usb);
+        listen_on_port_80(c.backlog);
+        open(wifi, "192.168.1.9", "192.168.1.5", c.from_wifi);
+        open(usb, "10.0.4.21", "10.0.4.20", c.from_usb);
+        EXPECT_EQ(handshakes_on(wifi), c.wifi_kept);
+        EXPECT_EQ(handshakes_on(usb), c.usb_kept);
+
+        const NetworkCoreLock lock;
+        while (tcp_active_pcbs) tcp_abort(tcp_active_pcbs);
+        tcp_close(reinterpret_cast<tcp_pcb*>(tcp_listen_pcbs.listen_pcbs));
+    }
 }
 
 FIRMWARE_TEST(Network, MisuseIsFatal) {

@@ -47,7 +47,8 @@ struct CrowdCount {
     uint32_t pending = 0; ///< Of the listener's backlog.
 };
 
-template <typename Visit> void for_each_crowd_entry(const netif* wifi, Visit visit) {
+template <typename Visit>
+void for_each_crowd_entry(const netif* wifi, Visit visit) {
     for (tcp_pcb* list : {tcp_active_pcbs, tcp_tw_pcbs}) {
         for (tcp_pcb* pcb = list; pcb; pcb = pcb->next) {
             if (is_crowd_entry(*pcb, wifi)) visit(*pcb);
@@ -65,10 +66,11 @@ CrowdCount count_crowd(const tcp_pcb_listen& listener, const netif* wifi) {
 }
 
 /// The longest quiet of the Wi-Fi peers' connections that `may_go` accepts.
-template <typename Filter> tcp_pcb* find_oldest(const netif* wifi, Filter may_go) {
+template <typename Filter>
+tcp_pcb* find_oldest(const netif* wifi, Filter may_go) {
     tcp_pcb* oldest = nullptr;
     for_each_crowd_entry(wifi, [&](tcp_pcb& pcb) {
-        if (may_go(pcb) && (!oldest || tcp_ticks - pcb.tmr > tcp_ticks - oldest->tmr)) {
+        if (may_go(pcb) && (!oldest || tcp_ticks - pcb.tmr >= tcp_ticks - oldest->tmr)) {
             oldest = &pcb;
         }
     });

@@ -29,12 +29,13 @@ err_t cli_socket_accept_callback(void*, tcp_pcb* client_socket, err_t error) {
         return error;
     }
     const std::string peer = cli_socket_describe_peer(client_socket);
-    if (cli_socket_is_wifi_connection(client_socket) && !sysctl_get_cli_wifi_enabled()) {
+    const bool is_from_wifi = cli_socket_is_wifi_connection(client_socket);
+    if (is_from_wifi && !sysctl_get_cli_wifi_enabled()) {
         VESK_LOG_I(TAG, "Rejected WiFi CLI from %s (disabled by sysctl)", peer.c_str());
         return ERR_MEM; // lwIP answers any error with a reset
     }
     VESK_LOG_I(TAG, "Accepted %s", peer.c_str());
-    cli_socket_client_start(client_socket);
+    cli_socket_client_start(client_socket, is_from_wifi);
     return ERR_OK;
 }
 

@@ -23,6 +23,9 @@ constexpr size_t kApiHeap = 640 * 1024;
 /// What one more session takes, which is none of the pools that the overload test watches: its two
 /// threads, both pipe buffers and the shell's line and history. Measured at 27 to 30 KiB.
 constexpr size_t kSessionHeap = 32 * 1024;
+/// Anybody may reach the shell over Wi-Fi once it is let in there, so Wi-Fi sessions leave room for
+/// a few of the owner's.
+constexpr size_t kOwnerSessionsHeap = 4 * kSessionHeap;
 
 /// Clients take turns from the overload test until their shells have started, so that each one
 /// sees what the others took. A crowd that arrives at once would otherwise all pass the test
@@ -40,14 +43,15 @@ std::string overload_banner() {
 /// Made on lwIP's thread; all the rest runs on the client's own.
 class CliSocketClient : vesk::Pinned {
 public:
-    explicit CliSocketClient(tcp_pcb* socket)
-        : peer_{cli_socket_describe_peer(socket)}, link_{socket, event_flag_} {}
+    CliSocketClient(tcp_pcb* socket, bool is_from_wifi)
+        : peer_{cli_socket_describe_peer(socket)},
+          heap_needed_{kApiHeap + kSessionHeap + (is_from_wifi ? kOwnerSessionsHeap : 0)},
+          link_{socket, event_flag_} {}
     ~CliSocketClient() { end_turn(); }
 
     void cli_socket_client_thread() {
         has_turn_ = admission_turn->acquire();
-        if (netstat_is_overloaded(NetstatLogOnOverload) ||
-            memmgr_get_free_heap() < kApiHeap + kSessionHeap) {
+        if (netstat_is_overloaded(NetstatLogOnOverload) || memmgr_get_free_heap() < heap_needed_) {
             end_turn();
             on_lwip_thread([this] { link_.close(overload_banner()); });
         } else {
@@ -139,6 +143,7 @@ private:
     }
 
     const std::string peer_;
+    const size_t heap_needed_;
     vesk::EventFlag event_flag_;
     vesk::Semaphore tcpip_semaphore_{1, 0};
     TcpPipeLink link_;
@@ -148,11 +153,11 @@ private:
 
 } // namespace
 
-void cli_socket_client_start(tcp_pcb* client_socket) {
+void cli_socket_client_start(tcp_pcb* client_socket, bool is_from_wifi) {
     vesk_check(client_socket);
     if (!admission_turn) admission_turn = new vesk::Semaphore{1, 1};
     vesk::start_detached("CliSocketClient", kStackSize,
-                         [client = std::make_shared<CliSocketClient>(client_socket)] {
+                         [client = std::make_shared<CliSocketClient>(client_socket, is_from_wifi)] {
                              client->cli_socket_client_thread();
                          });
 }

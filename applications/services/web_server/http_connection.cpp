@@ -55,11 +55,9 @@ bool http_heap_can_spare(size_t bytes) {
 }
 
 HttpConnection::HttpConnection(mg_connection& connection, HttpRoutes routes)
-    : raw_{connection},
-      routes_{routes},
-      is_from_wifi_{is_connection_on_netif(*this, NetworkNetifWifi)},
-      progress_ms_{mg_millis()},
-      ready_ms_{progress_ms_} {
+    : raw_{connection}, routes_{routes}, is_from_wifi_{is_connection_on_netif(*this,
+                                                                              NetworkNetifWifi)},
+      progress_ms_{mg_millis()}, ready_ms_{progress_ms_} {
     ++count_;
     raw_.send.align = kSendGranularity;
     on_accept();

@@ -18,5 +18,5 @@ err_t network_tcp_admit(struct tcp_pcb* pcb, const struct tcp_hdr* header);
 }
 #endif
 
-#define LWIP_HOOK_TCP_INPACKET_PCB(pcb, header, optlen, opt1len, opt2, p) \
+#define LWIP_HOOK_TCP_INPACKET_PCB(pcb, header, optlen, opt1len, opt2, p)                          \
     network_tcp_admit(pcb, header)
