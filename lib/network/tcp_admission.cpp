@@ -34,80 +34,80 @@ bool is_crowd_entry(const tcp_pcb& pcb, const netif* wifi) {
     return wifi && pcb.listener && ip_addr_eq(&pcb.local_ip, &wifi->ip_addr);
 }
 
-/// Aborting it loses nothing that an application holds: the handshake is under way, no application
-/// has accepted the connection yet, or it has closed its end already.
-bool is_unclaimed(const tcp_pcb& pcb) {
-    return pcb.state == SYN_RCVD || (pcb.flags & TF_BACKLOGPEND) || pcb.state == FIN_WAIT_1 ||
-           pcb.state == FIN_WAIT_2 || pcb.state == CLOSING || pcb.state == LAST_ACK ||
+bool is_pending_at(const tcp_pcb& pcb, const tcp_pcb_listen& listener) {
+    return pcb.listener == &listener && (pcb.flags & TF_BACKLOGPEND);
+}
+
+/// The application has closed it, and the peer has what was sent (or is told of the rest), so
+/// aborting it loses nothing. lwIP itself gives up such connections when its pool runs dry, but not
+/// those whose peer keeps its own end open, for 20 s.
+bool is_let_go(const tcp_pcb& pcb) {
+    return pcb.state == FIN_WAIT_2 || pcb.state == CLOSING || pcb.state == LAST_ACK ||
            pcb.state == TIME_WAIT;
 }
 
-struct CrowdCount {
-    uint32_t held = 0;    ///< Of the pool.
-    uint32_t pending = 0; ///< Of the listener's backlog.
-};
+/// No application holds it yet, or any more.
+bool is_unclaimed(const tcp_pcb& pcb) {
+    return pcb.state == SYN_RCVD || (pcb.flags & TF_BACKLOGPEND) || pcb.state == FIN_WAIT_1 ||
+           is_let_go(pcb);
+}
 
 template <typename Visit>
-void for_each_crowd_entry(const netif* wifi, Visit visit) {
+void for_each_pcb(Visit visit) {
     for (tcp_pcb* list : {tcp_active_pcbs, tcp_tw_pcbs}) {
-        for (tcp_pcb* pcb = list; pcb; pcb = pcb->next) {
-            if (is_crowd_entry(*pcb, wifi)) visit(*pcb);
-        }
+        for (tcp_pcb* pcb = list; pcb; pcb = pcb->next) visit(*pcb);
     }
 }
 
-CrowdCount count_crowd(const tcp_pcb_listen& listener, const netif* wifi) {
-    CrowdCount count;
-    for_each_crowd_entry(wifi, [&](const tcp_pcb& pcb) {
-        ++count.held;
-        if (pcb.listener == &listener && (pcb.flags & TF_BACKLOGPEND)) ++count.pending;
-    });
-    return count;
-}
-
-/// The longest quiet of the Wi-Fi peers' connections that `may_go` accepts.
+/// Aborts the longest quiet of the connections that `may_go` accepts, if there is one.
 template <typename Filter>
-tcp_pcb* find_oldest(const netif* wifi, Filter may_go) {
+bool evict_oldest(Filter may_go) {
     tcp_pcb* oldest = nullptr;
-    for_each_crowd_entry(wifi, [&](tcp_pcb& pcb) {
+    for_each_pcb([&](tcp_pcb& pcb) {
         if (may_go(pcb) && (!oldest || tcp_ticks - pcb.tmr >= tcp_ticks - oldest->tmr)) {
             oldest = &pcb;
         }
     });
-    return oldest;
-}
-
-bool evict(tcp_pcb* pcb) {
-    if (pcb) tcp_abort(pcb);
-    return pcb != nullptr;
+    if (oldest) tcp_abort(oldest);
+    return oldest != nullptr;
 }
 
 /// A Wi-Fi peer asks to connect: within its share it may, and at the edge of it the oldest of
 /// the unclaimed connections of Wi-Fi peers makes room, so that a flood of handshakes that never
 /// end only ever displaces itself.
 bool admit_crowd(const tcp_pcb_listen& listener, const netif* wifi) {
-    const CrowdCount count = count_crowd(listener, wifi);
-    if (count.pending >= crowd_backlog_share(listener) &&
-        !evict(find_oldest(wifi, [&](const tcp_pcb& pcb) {
-            return pcb.listener == &listener && (pcb.flags & TF_BACKLOGPEND);
-        }))) {
+    uint32_t held = 0, pending = 0;
+    for_each_pcb([&](const tcp_pcb& pcb) {
+        if (!is_crowd_entry(pcb, wifi)) return;
+        ++held;
+        pending += is_pending_at(pcb, listener);
+    });
+    if (pending >= crowd_backlog_share(listener) && !evict_oldest([&](const tcp_pcb& pcb) {
+            return is_crowd_entry(pcb, wifi) && is_pending_at(pcb, listener);
+        })) {
         return false;
     }
-    const bool is_full = count.held >= kCrowdPoolShare || is_pool_full();
-    return !is_full || evict(find_oldest(wifi, is_unclaimed));
+    const bool is_full = held >= kCrowdPoolShare || is_pool_full();
+    return !is_full || evict_oldest([&](const tcp_pcb& pcb) {
+        return is_crowd_entry(pcb, wifi) && is_unclaimed(pcb);
+    });
 }
 
-/// The owner asks to connect: a full pool or backlog gives up an entry of a Wi-Fi peer, the
-/// unclaimed ones first. Room that the owner's own connections take is left to lwIP.
+/// The owner asks to connect: a full backlog gives up a Wi-Fi peer's place in it, and a full pool
+/// a Wi-Fi peer's connection, the unclaimed ones first, or else one that the owner's side has let
+/// go of.
 void make_room_for_owner(const tcp_pcb_listen& listener, const netif* wifi) {
     if (listener.accepts_pending >= listener.backlog) {
-        evict(find_oldest(wifi, [&](const tcp_pcb& pcb) {
-            return pcb.listener == &listener && (pcb.flags & TF_BACKLOGPEND);
-        }));
+        evict_oldest([&](const tcp_pcb& pcb) {
+            return is_crowd_entry(pcb, wifi) && is_pending_at(pcb, listener);
+        });
     }
-    if (is_pool_full() && !evict(find_oldest(wifi, is_unclaimed))) {
-        evict(find_oldest(wifi, [](const tcp_pcb&) { return true; }));
-    }
+    if (!is_pool_full()) return;
+    const auto is_crowd = [wifi](const tcp_pcb& pcb) { return is_crowd_entry(pcb, wifi); };
+    const auto is_crowd_unclaimed = [&](const tcp_pcb& pcb) {
+        return is_crowd(pcb) && is_unclaimed(pcb);
+    };
+    evict_oldest(is_crowd_unclaimed) || evict_oldest(is_crowd) || evict_oldest(is_let_go);
 }
 
 } // namespace
