@@ -213,9 +213,10 @@ def test_clients_that_never_finish_a_request_cannot_keep_the_sockets(device, tri
                 client.socket.sendall(trickle)
         return device.api("GET", "version", expect=None).status == 200
 
+    # Silent clients are idle ones, of which the oldest give way to each newcomer at once.
     with contextlib.ExitStack() as stack:
         clients = []
-        while is_served():
+        while is_served() and len(clients) < 200:
             clients += [stack.enter_context(device.open_api()) for _ in range(8)]
         device.wait_until(is_served, timeout_ms=90_000, step_ms=7000)
 
