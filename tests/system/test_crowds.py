@@ -1,0 +1,123 @@
+"""Crowds on Wi-Fi, and idle clients on USB, against the owner's USB API.
+
+The owner asks `GET /api/version` over USB in a loop, one request at a time, and each answer must
+come within 2 s of virtual time, while the crowd presses and after it has gone.
+"""
+
+import contextlib
+import json
+import pathlib
+import sys
+
+import pytest
+
+from crowd import Owner, check_answers, close_all, connect, finish, run, send, stepped
+from namespace import run_in_namespace
+from wifi import join_wifi
+
+HOLD_MS = 500
+AFTERWARDS_MS = 10_000
+
+
+@pytest.fixture
+def joined(device):
+    device.shell("sysctl cli_wifi_enabled 1")
+    return join_wifi(device)
+
+
+class ConnectAndDrop:
+    """One Wi-Fi client that opens `count` connections to port 80, closes them after `HOLD_MS`,
+    and does it again, `rounds` times in all."""
+
+    def __init__(self, port, count, rounds):
+        self.port, self.count, self.rounds = port, count, rounds
+        self.clients = []
+        self._next_at = 0
+
+    def __call__(self, now):
+        if now < self._next_at:
+            return
+        close_all(self.clients)
+        if self.rounds:
+            self.rounds -= 1
+            self.clients = [connect(self.port) for _ in range(self.count)]
+        self._next_at = now + HOLD_MS
+
+
+# Once, the owner asks while the crowd's handshakes reach the device.
+@pytest.mark.parametrize("count, rounds, delay_ms", [(160, 50, 0), (200, 1, 100)],
+                         ids=["again_and_again", "once"])
+def test_wifi_clients_that_connect_and_drop_leave_usb_answering(joined, count, rounds, delay_ms):
+    owner = Owner(joined, delay_ms)
+    with stepped(joined):
+        attacker = ConnectAndDrop(joined.ports["wifi_http"], count, rounds)
+        run(joined, [attacker, owner], rounds * HOLD_MS)
+        run(joined, [attacker, owner], AFTERWARDS_MS)
+        finish(joined, owner)
+    check_answers(owner.answers, owner.diagnosis)
+
+
+class MixedCrowd:
+    """Shells and idle HTTP clients on both links, and on Wi-Fi slow request heads and uploads."""
+
+    def __init__(self, device):
+        ports = device.ports
+        self.idle = [connect(ports[port]) for port, count in
+                     [("shell", 60), ("wifi_shell", 60), ("http", 100), ("wifi_http", 100)]
+                     for _ in range(count)]
+        self.heads = [connect(ports["wifi_http"]) for _ in range(40)]
+        self.uploads = [connect(ports["wifi_http"]) for _ in range(20)]
+        for client in self.heads:
+            send(client, b"GET /api/version HTTP/1.1\r\nHost: device\r\nX-Padding: ")
+        for number, client in enumerate(self.uploads):
+            send(client, f"POST /api/storage/write?path=/ext/slow{number} HTTP/1.1\r\n"
+                 "Host: device\r\nContent-Length: 1000000\r\n\r\n".encode())
+        self._next_at = 0
+
+    def __call__(self, now):
+        if now >= self._next_at:
+            for client in self.heads:
+                send(client, b"x")
+            for client in self.uploads:
+                send(client, bytes(100))
+            self._next_at = now + 1000
+
+    def leave(self):
+        for clients in (self.idle, self.heads, self.uploads):
+            close_all(clients)
+
+
+def test_a_mixed_crowd_leaves_usb_answering(joined):
+    # Open to the LAN, so that the uploads are taken and go on.
+    joined.api("POST", "access", query={"mode": "enabled"})
+    owner = Owner(joined)
+    with stepped(joined):
+        crowd = MixedCrowd(joined)
+        try:
+            run(joined, [crowd, owner], 35_000)
+        finally:
+            crowd.leave()
+        run(joined, [owner], AFTERWARDS_MS)
+        finish(joined, owner)
+    check_answers(owner.answers, owner.diagnosis)
+
+
+def test_idle_usb_connections_make_room_for_a_new_request(joined):
+    with contextlib.ExitStack() as stack:
+        idle = [stack.enter_context(joined.open_api()) for _ in range(100)]
+        statuses = [client.request("GET", "version", expect=None).status for client in idle]
+        start = joined.advance(0)
+        statuses.append(joined.api("GET", "version", expect=None).status)
+        assert statuses == [200] * 101 and joined.advance(0) - start <= 2000
+        # Room is made by closing those that have waited longest.
+        closed = [number for number, client in enumerate(idle) if client.has_spoken()]
+        assert closed == list(range(len(closed)))
+        idle[-1].request("GET", "version")
+
+
+def test_a_syn_flood_from_wifi_leaves_usb_answering(tmp_path):
+    program = pathlib.Path(__file__).with_name("syn_flood.py")
+    output = run_in_namespace([sys.executable, "-B", program], tmp_path)
+    result = json.loads(output.splitlines()[-1])
+    assert result["syns"] > 0
+    check_answers(result["answers"], result["diagnosis"])
