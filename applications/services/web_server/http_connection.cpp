@@ -34,10 +34,11 @@ constexpr uint32_t kStallTimeoutMs = 30000;
 /// The sockets are shared with the shell and the cloud link, and anybody may connect. With more
 /// connections than this, each has only `kStallTimeoutMs` to deliver its next request.
 constexpr size_t kMaxPatientConnections = 32;
-/// Each connection takes one of the network's 128 connection objects, which counts as overloaded
-/// from 109 on. This leaves room below that for the shell, the cloud link and the device's own
-/// clients; beyond it a new connection closes one that waits idle.
-constexpr size_t kMaxConnections = 80;
+/// Each connection takes one of the network's 128 connection objects, which would run out for
+/// connections that lwIP has accepted on our behalf and the servers' own sockets beyond this. Past
+/// it a newcomer closes a connection that waits idle, and past 109 objects in use, where the
+/// network counts as overloaded, so does a new request.
+constexpr size_t kMaxConnections = 100;
 /// Closing with unread data resets the connection, which can destroy a refusal on its way. So the
 /// rest of a refused body is read and dropped, for at most this long.
 constexpr uint32_t kLingerMs = 2000;
@@ -254,6 +255,8 @@ bool HttpConnection::may_displace(const HttpConnection& other) const {
 /// Closes the connection that has waited longest for its next request, of those that this one may
 /// displace: a Wi-Fi peer's, and only if this is the owner's, one of the owner's own.
 bool HttpConnection::make_room() {
+    // Mongoose lists the newest connection first, so of those ready in the same millisecond the
+    // last one seen is the oldest.
     HttpConnection* chosen = nullptr;
     const auto rank = [](const HttpConnection& http) {
         return std::pair{!http.is_from_wifi_, http.ready_ms_};
@@ -261,7 +264,7 @@ bool HttpConnection::make_room() {
     for (mg_connection* other = raw_.mgr->conns; other; other = other->next) {
         if (!other->is_accepted || !other->fn_data) continue;
         HttpConnection& candidate = of(*other);
-        if (may_displace(candidate) && (!chosen || rank(candidate) < rank(*chosen))) {
+        if (may_displace(candidate) && (!chosen || rank(candidate) <= rank(*chosen))) {
             chosen = &candidate;
         }
     }
