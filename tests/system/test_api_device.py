@@ -1,5 +1,6 @@
 """The routes that lead to the device's services."""
 
+import datetime
 import re
 
 from shell_client import properties
@@ -44,6 +45,55 @@ def test_the_clock_and_the_zone(device):
     assert device.api("GET", "time/timezone").json == zone
     zones = device.api("GET", "time/tzlist").json["list"]
     assert zone in zones and len(zones) > 300
+
+
+# Two digits of year on the clock: it holds each second from 2000 to 2099, leap days included.
+CLOCK_EDGES = [
+    ("2000-01-01T00:00:00Z", True),
+    ("2099-12-31T23:59:59Z", True),
+    ("2100-01-01T00:59:59+01:00", True),
+    ("2096-02-29T23:59:59Z", True),
+    ("2000-02-29T12:00:00-05:00", True),
+    ("2100-01-01T00:00:00Z", False),
+    ("2000-01-01T00:59:59+01:00", False),
+    ("1999-12-31T23:59:59Z", False),
+    ("2100-02-29T12:00:00Z", False),
+    ("2097-02-29T12:00:00Z", False),
+]
+
+
+def utc(text):
+    return datetime.datetime.fromisoformat(text).astimezone(datetime.timezone.utc)
+
+
+def set_clock_over_the_api(device, text):
+    """Whether the clock was set, and what it read right after."""
+    with device.open_api() as client:
+        # Sent together, so that the reading falls into the second that was set.
+        client.socket.sendall(client.encode("POST", "time/timestamp", query={"timestamp": text})
+                              + client.encode("GET", "time"))
+        answer, reading = client.reply(), client.reply()
+    assert answer.status == 200 or answer.error == BAD_REQUEST
+    return answer.status == 200, utc(reading.json["timestamp"])
+
+
+def set_clock_in_the_shell(device, text):
+    answer = device.shell(f"date {text}")
+    if answer == "Invalid datetime format, use ISO 8601 timestamp":
+        return False, utc(device.shell("date"))
+    return True, utc(re.fullmatch(r"New datetime is: (\S+)", answer)[1])
+
+
+def test_the_clock_holds_what_its_calendar_can_and_refuses_the_rest(device):
+    for set_clock in [set_clock_over_the_api, set_clock_in_the_shell]:
+        for text, holds in CLOCK_EDGES:
+            before = utc(device.api("GET", "time").json["timestamp"])
+            is_set, reading = set_clock(device, text)
+            assert is_set == holds, text
+            if holds:
+                assert reading == utc(text), text
+            else:
+                assert datetime.timedelta(0) <= reading - before < datetime.timedelta(seconds=10)
 
 
 def test_the_name(device):

@@ -134,6 +134,15 @@ def test_a_request_may_come_in_any_pieces_and_its_client_may_stop_talking(device
         assert client.rest() == b""
 
 
+def test_a_reply_that_says_close_is_the_last_on_its_connection(device):
+    for method, path in [("GET", "apps/list"), ("POST", "apps/stage"), ("POST", "update"),
+                         ("GET", "storage/write")]:
+        with device.open_api() as client:
+            assert client.request(method, path, expect=None).headers["Connection"] == "close"
+            device.wait_until(client.has_spoken)
+            assert client.rest() == b"", path
+
+
 def test_half_a_request_is_never_carried_out(device):
     with device.open_api() as cut, device.open_api() as stalled, device.open_api() as idle:
         cut.start_upload("name", 100, b'{"name":"Cut"}')

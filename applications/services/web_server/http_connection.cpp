@@ -44,6 +44,19 @@ constexpr size_t kMaxConnections = 100;
 constexpr uint32_t kLingerMs = 2000;
 constexpr size_t kUnknownLength = SIZE_MAX;
 
+/// Whether `headers`, whole lines, tell the client that the connection ends with this reply.
+bool says_close(std::string_view headers) {
+    for (std::string_view rest = headers; !rest.empty();) {
+        std::string_view value = text_take_until(rest, '\n');
+        const std::string_view name = text_take_until(value, ':');
+        if (text_equal_ignoring_case(text_trim(name), "Connection") &&
+            text_equal_ignoring_case(text_trim(value), "close")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string http_error_body(std::string_view text) {
@@ -86,6 +99,8 @@ HttpConnection& HttpConnection::closing() {
 }
 
 void HttpConnection::reply(int status, const char* headers, std::string_view body) {
+    // Whichever route chose the headers, a connection that says it closes does.
+    closing_ = closing_ || says_close(headers);
     // Mongoose would grow the buffer in small steps, copying it each time.
     mg_iobuf_resize(&raw_.send, raw_.send.len + body.size() + kSendGranularity);
     mg_http_reply(&raw_, status, headers, "%.*s", static_cast<int>(body.size()), body.data());

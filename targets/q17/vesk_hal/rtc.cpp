@@ -21,7 +21,10 @@ constexpr uint16_t kSynchronousPrescaler = 255;
 
 constexpr uint32_t kInitialisedMarker = 4337;
 constexpr uint16_t kFirstYear = 2000;
-constexpr uint16_t kLastYear = 2099;
+/// Two digits of year hold 2000 to 2099: from the first second of 2000 up to, not including,
+/// the first of 2100.
+constexpr int64_t kFirstSecond = 946'684'800;
+constexpr int64_t kEndOfRange = 4'102'444'800;
 constexpr DateTimeMs kDefaultDate{{.year = 2026, .month = 1, .dayofmonth = 1, .dayofweek = 4}};
 
 constexpr uint8_t to_bcd(unsigned value) {
@@ -130,8 +133,11 @@ void vesk_hal_rtc_get_datetime(DateTimeMs* out) {
     };
 
     // After a shift the calendar is a second ahead, until the counter has come back into range.
+    // Set in the last second of 2099, it is already in 2100, which its two digits show as 2000.
     if (subsecond > prescaler) {
-        out->dt = datetime_timestamp_to_datetime(datetime_datetime_to_timestamp(out->dt) - 1);
+        int64_t shown = datetime_datetime_to_timestamp(out->dt);
+        if (shown == kFirstSecond) shown = kEndOfRange;
+        out->dt = datetime_timestamp_to_datetime(shown - 1);
         subsecond %= prescaler + 1;
     }
     out->millis = static_cast<uint16_t>((prescaler - subsecond) * 1000 / (prescaler + 1));
@@ -151,7 +157,13 @@ bool vesk_hal_rtc_set_datetime(const DateTimeMs* in) {
     vesk_check(!vesk_kernel_is_irq_or_masked());
     vesk_check(in);
     const DateTime& dt = in->dt;
-    if (dt.year < kFirstYear || dt.year > kLastYear) return false;
+    // The calendar starts on a whole second, and a shift can only take fractions away: it adds a
+    // second and gives back what was not asked for, so the clock reads one step later than asked.
+    // Within a step of the next second that lands on the next second.
+    const uint32_t prescaler = port::synchronous_prescaler();
+    const uint32_t steps_gone = in->millis * (prescaler + 1) / 1000;
+    const int64_t lands_on = datetime_datetime_to_timestamp(dt) + (steps_gone >= prescaler ? 1 : 0);
+    if (dt.year < kFirstYear || lands_on >= kEndOfRange) return false;
 
     const vesk::CriticalSection critical;
     const Unprotected unprotected;
@@ -161,9 +173,6 @@ bool vesk_hal_rtc_set_datetime(const DateTimeMs* in) {
             {to_bcd(dt.hour), to_bcd(dt.minute), to_bcd(dt.second)});
     });
 
-    // The calendar starts on a whole second, and a shift can only take fractions away.
-    const uint32_t prescaler = port::synchronous_prescaler();
-    const uint32_t steps_gone = in->millis * (prescaler + 1) / 1000;
     port::shift_one_second_less(static_cast<uint16_t>(prescaler - steps_gone));
     return true;
 }

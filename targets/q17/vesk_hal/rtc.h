@@ -15,5 +15,7 @@ void vesk_hal_rtc_get_datetime(DateTimeMs* out);
 uint64_t vesk_hal_rtc_get_timestamp();
 uint64_t vesk_hal_rtc_get_timestamp_ms();
 
-/// False, with the clock left alone, for a year outside 2000 to 2099.
+/// False, with the clock left alone, for a moment that the calendar cannot hold: before 2000, or
+/// from 2100 on. The clock reads one 1/256 s step later than it was set to, so that the last 3 ms
+/// of 2099 are refused as well.
 bool vesk_hal_rtc_set_datetime(const DateTimeMs* in);

@@ -48,6 +48,34 @@ FIRMWARE_TEST(Rtc, RefusesAYearThatItCannotHold) {
     }
 }
 
+FIRMWARE_TEST(Rtc, HoldsTheLastSecondOf2099AndNoMomentAfterIt) {
+    constexpr DateTime kFirst{2000, 1, 1, 6, 0, 0, 0};
+    constexpr DateTime kLast{2099, 12, 31, 4, 23, 59, 59};
+    const struct {
+        DateTimeMs set;
+        uint16_t read_millis; ///< 0 for a moment that is refused.
+    } cases[] = {
+        {{kFirst, 0}, 3},
+        // One step later than 997 ms is in 2100; one later than 996 ms still in 2099.
+        {{kLast, 997}, 0},
+        {{kLast, 999}, 0},
+        {{{2100, 1, 1, 5}, 0}, 0},
+        {{{1999, 12, 31, 5, 23, 59, 59}, 999}, 0},
+        {{kLast, 0}, 3},
+        {{kLast, 996}, 996},
+    };
+    for (const auto& each : cases) {
+        const DateTimeMs before = now();
+        const bool fits = each.read_millis != 0;
+        ASSERT_EQ(vesk_hal_rtc_set_datetime(&each.set), fits) << each.set.dt.year;
+        const DateTimeMs after = now();
+        EXPECT_EQ(after.dt, fits ? each.set.dt : before.dt) << each.set.dt.year;
+        if (fits) {
+            EXPECT_EQ(after.millis, each.read_millis);
+        }
+    }
+}
+
 FIRMWARE_TEST(Rtc, AStoppedCrystalIsFatal) {
     test::set("rtc_stalled=1");
     EXPECT_CRASH(now(), "vesk_check failed");
