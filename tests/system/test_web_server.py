@@ -191,13 +191,23 @@ def test_many_greedy_clients_get_508_and_leave_the_heap_as_it_was(device):
     assert not open_web_connections(device)
     before = device.free_heap()
 
-    def crowd(count, begin):
+    def answer(client):
+        with contextlib.suppress(ConnectionError):
+            return client.socket.recv(13, socket.MSG_PEEK)
+        return b""
+
+    def crowd(count, begin, refused=True):
         with contextlib.ExitStack() as stack:
             clients = [stack.enter_context(device.open_api()) for _ in range(count)]
             for client in clients:
                 begin(client)
-            device.wait_until(lambda: any(
-                c.has_spoken() and b" 508 " in c.socket.recv(13, socket.MSG_PEEK) for c in clients))
+            if refused:
+                device.wait_until(
+                    lambda: any(c.has_spoken() and b" 508 " in answer(c) for c in clients))
+            else:
+                device.wait_until(lambda: all(c.has_spoken() for c in clients))
+                # Newcomers past the limit close the clients that have waited idle longest.
+                assert {answer(c)[9:12] for c in clients} <= {b"200", b""}
         # A reset that is lost in the rush leaves an idle connection behind. The server keeps
         # such connections until more than 32 wait, and then gives each 30 s for its next request.
         device.advance(10_000)
@@ -210,7 +220,7 @@ def test_many_greedy_clients_get_508_and_leave_the_heap_as_it_was(device):
 
     crowd(40, lambda client: client.start_upload("name", 90_000, bytes(80_000)))
     crowd(60, lambda client: client.start("GET", "storage/read?path=/ext/big"))
-    crowd(115, lambda client: client.start("GET", "version"))
+    crowd(115, lambda client: client.start("GET", "version"), refused=False)
     device.api("GET", "version")
 
 
