@@ -70,14 +70,17 @@ function(firmware_module name)
     add_unit_test(${name}_test "${tests}" ${name} ${arg_TEST_DEPENDS})
 endfunction()
 
-# simulator_module(name [LIBRARIES host-library...] [SOURCES generated...] [TEST_DEPENDS module...])
+# simulator_module(name [DEPENDS module...] [LIBRARIES host-library...] [SOURCES generated...]
+#                  [TEST_DEPENDS module...])
+# DEPENDS are the simulator's modules whose headers the module includes. Each is an object library,
+# so this passes on only their headers; the board takes in the objects of every module.
 function(simulator_module name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES;SOURCES;TEST_DEPENDS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS;LIBRARIES;SOURCES;TEST_DEPENDS")
     find_module_sources()
     note_module(simulator ${name})
     if(sources OR arg_SOURCES)
         add_library(${name} OBJECT ${sources} ${arg_SOURCES})
-        target_link_libraries(${name} PUBLIC own_code ${arg_LIBRARIES})
+        target_link_libraries(${name} PUBLIC own_code ${arg_DEPENDS} ${arg_LIBRARIES})
         set_property(GLOBAL APPEND PROPERTY KELMO_SIMULATOR_MODULES ${name})
     endif()
     add_unit_test(${name}_test "${tests}" ${arg_TEST_DEPENDS})

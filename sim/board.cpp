@@ -1,6 +1,7 @@
 /// The schematic: every part of the board, and how they are wired.
 #include "sim/chips/bh1730.h"
 #include "sim/chips/bq25798.h"
+#include "sim/chips/card.h"
 #include "sim/chips/led_matrix.h"
 #include "sim/chips/ns4168.h"
 #include "sim/chips/pd_source.h"

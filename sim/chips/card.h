@@ -11,10 +11,11 @@
 #include "sim/chips/card_image.h"
 #include "sim/core/clock.h"
 #include "sim/core/part.h"
+#include "sim/mcu/sdmmc_card.h"
 
 namespace sim {
 
-class Card : public Part {
+class Card : public Part, public SdmmcCard {
 public:
     enum class Kind { Emmc, Sd, None };
 
@@ -28,9 +29,6 @@ public:
         PowerCut, ///< The supply drops in the middle of the next write.
     };
 
-    /// A short response has only word 0.
-    using Response = std::array<uint32_t, 4>;
-
     Card();
 
     /// Swaps the card for another kind with the same content.
@@ -39,16 +37,11 @@ public:
     void set_fault(Fault fault, unsigned good_transfers = 0);
     unsigned transfers() const { return transfers_; }
 
-    /// Nothing if the card stays silent.
-    std::optional<Response> command(uint8_t index, uint32_t argument, uint32_t clock_hz);
-
-    /// How long the card keeps the host waiting in the transfer that the last command began.
-    Time access_time() const;
-    /// Whether data gets across intact to or from a host that is set up like this.
-    bool bus_works(unsigned width, bool ddr, uint32_t block_size) const;
-    /// The data of that transfer. False if the card does not take part.
-    bool send(std::span<uint8_t> bytes);
-    bool receive(std::span<const uint8_t> bytes);
+    std::optional<Response> command(uint8_t index, uint32_t argument, uint32_t clock_hz) override;
+    Time access_time() const override;
+    bool bus_works(unsigned width, bool ddr, uint32_t block_size) const override;
+    bool send(std::span<uint8_t> bytes) override;
+    bool receive(std::span<const uint8_t> bytes) override;
 
     void on_reset(Reset reset) override;
 

@@ -22,7 +22,7 @@ uint64_t command_clocks(port::Response response) {
 
 } // namespace
 
-Sdmmc::Sdmmc(Card& card)
+Sdmmc::Sdmmc(SdmmcCard& card)
     : card_{card}, pins_{&pin("PC8"),  &pin("PC9"),  &pin("PC10"),
                          &pin("PC11"), &pin("PC12"), &pin("PD2")} {
     on_peripheral_reset(Peripheral::Sdmmc1, [this] { reset(); });
@@ -57,7 +57,7 @@ void Sdmmc::send_command(const port::Command& command) {
 
 void Sdmmc::finish_command() {
     const port::Command& command = registers.command;
-    std::optional<Card::Response> response;
+    std::optional<SdmmcCard::Response> response;
     if (reaches_card()) response = card_.command(command.index, command.argument, card_clock_hz());
 
     if (command.data == port::DataAction::Abort) {

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "platform/sdmmc.h"
-#include "sim/chips/card.h"
+#include "sim/core/part.h"
+#include "sim/mcu/sdmmc_card.h"
 
 namespace sim {
 
@@ -18,14 +19,14 @@ public:
         platform::sdmmc::BusConfig bus;
         bool powered = false;
         platform::sdmmc::Command command;
-        Card::Response response{};
+        SdmmcCard::Response response{};
         platform::sdmmc::DataConfig data;
         uint8_t* dma_buffer = nullptr;
         uint32_t flags = 0;
         uint32_t interrupts = 0;
     };
 
-    explicit Sdmmc(Card& card);
+    explicit Sdmmc(SdmmcCard& card);
 
     Registers registers;
 
@@ -50,7 +51,7 @@ private:
     void start_data();
     void finish_data();
 
-    Card& card_;
+    SdmmcCard& card_;
     std::array<const Pin*, 6> pins_;
     std::vector<uint8_t> fifo_;
     size_t fifo_position_ = 0;

@@ -1,6 +1,6 @@
 #include "applications/services/js_app_installer/js_app_installer.h"
 
-#include "applications/services/web_server/web_server.h"
+#include "lib/api_version/api_version.h"
 #include "lib/storage/scoped_file.h"
 #include "lib/toolbox/path.h"
 #include "lib/toolbox/tar_archive.h"
@@ -83,7 +83,7 @@ JsAppInstallerStageResult JsAppInstaller::stage() {
     }
     staged_app_path_ = path_concat(kStagingPath, app->manifest.id);
     VESK_LOG_I(TAG, "Found app at %s", staged_app_path_.c_str());
-    if (!web_server_is_api_version_compatible(app->manifest.api_version)) {
+    if (!api_version_is_compatible(app->manifest.api_version)) {
         return {JsAppInstallerErrorApiVersion};
     }
     // The key only pairs two requests. It has 31 bits, for clients that keep it in an `int`.

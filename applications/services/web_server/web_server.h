@@ -2,28 +2,15 @@
 /// interface. Any thread may call these functions, and none blocks.
 #pragma once
 
-#include "lib/toolbox/semver.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-inline constexpr SemVer web_server_api_version{27, 14, 0};
 
 /// The cloud's proxy names itself in this header of every request that it passes on. Such requests
 /// come from the device's own address, but keep as far from the secrets as those over Wi-Fi.
 inline constexpr char kWebServerProxyMarker[] = "X-kelmostrip-proxy";
 
 int32_t web_srv_start(void* context);
-
-inline std::string web_server_get_api_version_string() {
-    return semver_to_string(web_server_api_version);
-}
-
-/// Whether this firmware offers all that a client written for `version` may use.
-inline bool web_server_is_api_version_compatible(const SemVer& version) {
-    return semver_compare(version, web_server_api_version) != SemVerOrderingNewer;
-}
 
 /// The API route that a request for `uri` (without its query) would reach, or "" for none. Routes
 /// match by plain prefix, so whoever filters requests must compare this and not the URI:

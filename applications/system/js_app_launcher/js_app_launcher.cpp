@@ -2,8 +2,8 @@
 
 #include "applications/services/desktop/desktop.h"
 #include "applications/services/loader/loader.h"
-#include "applications/services/web_server/web_server.h"
 #include "applications/system/apps_menu/apps_menu.h"
+#include "lib/api_version/api_version.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr SceneArray js_app_launcher_scenes[]{
 JsAppLauncherError load(JsAppLauncher& launcher, const std::string& id) {
     std::optional<JsAppInfo> info = js_app_registry_get_app(id);
     if (!info) return JsAppLauncherErrorLoadFailed;
-    if (!web_server_is_api_version_compatible(info->manifest.api_version)) {
+    if (!api_version_is_compatible(info->manifest.api_version)) {
         return JsAppLauncherErrorApiVersionMismatch;
     }
     JsAppSettingsStorageStatus status;

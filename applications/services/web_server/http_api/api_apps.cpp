@@ -5,7 +5,7 @@
 #include "applications/services/web_server/http_api/http_api.h"
 #include "applications/services/web_server/http_api/package_upload.h"
 #include "applications/services/web_server/http_json_list.h"
-#include "applications/services/web_server/web_server.h"
+#include "lib/api_version/api_version.h"
 #include "lib/js_app/js_app_settings_storage.h"
 #include "lib/js_app_launcher/js_app_launcher.h"
 #include "lib/storage/storage.h"
@@ -99,7 +99,7 @@ void api_apps_install_request_callback(HttpConnection& http, const HttpRequest& 
 void api_apps_launch_request_callback(HttpConnection& http, const HttpRequest& request) {
     const auto app = find_app(http, request);
     if (!app) return;
-    if (!web_server_is_api_version_compatible(app->manifest.api_version)) {
+    if (!api_version_is_compatible(app->manifest.api_version)) {
         return http.reply_error(409, "API version mismatch, please update firmware");
     }
     switch (js_app_launcher_start(app->manifest.id.c_str(), JsAppLauncherStartModeResume)) {

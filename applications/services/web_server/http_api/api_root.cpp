@@ -1,13 +1,13 @@
 #include "applications/services/web_server/http_api/api_access.h"
 #include "applications/services/web_server/http_api/http_api.h"
-#include "applications/services/web_server/web_server.h"
+#include "lib/api_version/api_version.h"
 
 #include <cinttypes>
 
 namespace {
 
 void http_api_version_callback(HttpConnection& http, const HttpRequest&) {
-    http.reply_object(Json::object().set("api_semver", web_server_get_api_version_string()));
+    http.reply_object(Json::object().set("api_semver", api_version_local_string()));
 }
 
 void http_api_transport_callback(HttpConnection& http, const HttpRequest&) {
@@ -55,7 +55,7 @@ bool http_api_is_version_allowed(HttpConnection& http, const HttpRequest& reques
     const auto major = http_parse_decimal(version->substr(0, version->find('.')), UINT8_MAX);
     if (!major) {
         http.reply_bad_request();
-    } else if (*major != web_server_api_version.major) {
+    } else if (*major != api_version_local.major) {
         http.reply_error(405, "Incompatible API version");
     }
     return !http.is_answered();

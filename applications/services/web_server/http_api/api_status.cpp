@@ -3,7 +3,7 @@
 #include "applications/services/sl_info/sl_info.h"
 #include "applications/services/updater/updater.h"
 #include "applications/services/web_server/http_api/http_api.h"
-#include "applications/services/web_server/web_server.h"
+#include "lib/api_version/api_version.h"
 #include "lib/toolbox/hex.h"
 #include "lib/version/version.h"
 #include "vesk_hal/rtc.h"
@@ -78,7 +78,7 @@ Json status_get_system() {
     UpdaterSettings settings;
     updater_get_settings(vesk::Record<Updater>{"updater"}.get(), &settings);
     return Json::object()
-        .set("api_semver", web_server_get_api_version_string())
+        .set("api_semver", api_version_local_string())
         .set("uptime", format_uptime())
         .set("boot_time", boot_timestamp)
         .set("auto_update_enabled", settings.autoupdate_enabled);

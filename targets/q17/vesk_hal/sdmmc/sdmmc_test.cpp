@@ -4,6 +4,7 @@
 #include <numeric>
 #include <vector>
 
+#include "sim/chips/card.h"
 #include "sim/mcu/sdmmc.h"
 #include "tests/support/firmware_test.h"
 #include "vesk_hal/sdmmc/command.h"

@@ -1,0 +1,17 @@
+#include "lib/api_version/api_version.h"
+#include "tests/support/firmware_test.h"
+
+namespace {
+
+FIRMWARE_TEST(ApiVersion, AnAppIsRefusedOnlyWhenItNeedsANewerApi) {
+    const std::pair<SemVer, bool> examples[] = {
+        {{27, 14, 0}, true},  {{27, 13, 9}, true},  {{1, 0, 0}, true},
+        {{27, 14, 1}, false}, {{27, 15, 0}, false}, {{28, 0, 0}, false},
+    };
+    for (const auto& [version, compatible] : examples) {
+        EXPECT_EQ(api_version_is_compatible(version), compatible) << semver_to_string(version);
+    }
+    EXPECT_EQ(api_version_local_string(), "27.14.0");
+}
+
+} // namespace
