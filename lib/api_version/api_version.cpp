@@ -1,9 +1,9 @@
 #include "lib/api_version/api_version.h"
 
-std::string api_version_local_string() {
-    return semver_to_string(api_version_local);
+std::string web_server_get_api_version_string() {
+    return semver_to_string(web_server_api_version);
 }
 
-bool api_version_is_compatible(const SemVer& version) {
-    return semver_compare(version, api_version_local) != SemVerOrderingNewer;
+bool web_server_is_api_version_compatible(const SemVer& version) {
+    return semver_compare(version, web_server_api_version) != SemVerOrderingNewer;
 }

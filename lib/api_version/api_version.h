@@ -6,11 +6,11 @@
 
 #include <string>
 
-inline constexpr SemVer api_version_local{27, 14, 0};
+inline constexpr SemVer web_server_api_version{27, 14, 0};
 
 /// The local version as "major.minor.patch".
-std::string api_version_local_string();
+std::string web_server_get_api_version_string();
 
 /// Whether this firmware offers all that a client written for `version` may use: true unless
 /// `version` is newer than the local one.
-bool api_version_is_compatible(const SemVer& version);
+bool web_server_is_api_version_compatible(const SemVer& version);

@@ -9,9 +9,10 @@ FIRMWARE_TEST(ApiVersion, AnAppIsRefusedOnlyWhenItNeedsANewerApi) {
         {{27, 14, 1}, false}, {{27, 15, 0}, false}, {{28, 0, 0}, false},
     };
     for (const auto& [version, compatible] : examples) {
-        EXPECT_EQ(api_version_is_compatible(version), compatible) << semver_to_string(version);
+        EXPECT_EQ(web_server_is_api_version_compatible(version), compatible)
+            << semver_to_string(version);
     }
-    EXPECT_EQ(api_version_local_string(), "27.14.0");
+    EXPECT_EQ(web_server_get_api_version_string(), "27.14.0");
 }
 
 } // namespace

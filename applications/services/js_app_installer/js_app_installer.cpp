@@ -83,7 +83,7 @@ JsAppInstallerStageResult JsAppInstaller::stage() {
     }
     staged_app_path_ = path_concat(kStagingPath, app->manifest.id);
     VESK_LOG_I(TAG, "Found app at %s", staged_app_path_.c_str());
-    if (!api_version_is_compatible(app->manifest.api_version)) {
+    if (!web_server_is_api_version_compatible(app->manifest.api_version)) {
         return {JsAppInstallerErrorApiVersion};
     }
     // The key only pairs two requests. It has 31 bits, for clients that keep it in an `int`.

@@ -70,7 +70,7 @@ void start_tls(Mqtt* mqtt) {
 void publish_online(Mqtt* mqtt) {
     const Json presence = Json::object()
                               .set("firmware_version", version_get_version(version_get()))
-                              .set("api_version", api_version_local_string())
+                              .set("api_version", web_server_get_api_version_string())
                               .set("status", "online");
     mqtt_publish_internal(mqtt, MqttScopeDevice, MqttQosAtLeastOnce, "presence", presence.print());
 }

@@ -53,6 +53,6 @@ std::string firmware_version_text() {
                         "#888888 API version:# %s\n"
                         "#888888 Build date:#\n%s",
                         version_get_version(version), version_get_gitbranch(version),
-                        version_get_githash(version), api_version_local_string().c_str(),
+                        version_get_githash(version), web_server_get_api_version_string().c_str(),
                         version_get_builddate(version));
 }

@@ -23,7 +23,7 @@ constexpr SceneArray js_app_launcher_scenes[]{
 JsAppLauncherError load(JsAppLauncher& launcher, const std::string& id) {
     std::optional<JsAppInfo> info = js_app_registry_get_app(id);
     if (!info) return JsAppLauncherErrorLoadFailed;
-    if (!api_version_is_compatible(info->manifest.api_version)) {
+    if (!web_server_is_api_version_compatible(info->manifest.api_version)) {
         return JsAppLauncherErrorApiVersionMismatch;
     }
     JsAppSettingsStorageStatus status;

@@ -99,7 +99,7 @@ void api_apps_install_request_callback(HttpConnection& http, const HttpRequest& 
 void api_apps_launch_request_callback(HttpConnection& http, const HttpRequest& request) {
     const auto app = find_app(http, request);
     if (!app) return;
-    if (!api_version_is_compatible(app->manifest.api_version)) {
+    if (!web_server_is_api_version_compatible(app->manifest.api_version)) {
         return http.reply_error(409, "API version mismatch, please update firmware");
     }
     switch (js_app_launcher_start(app->manifest.id.c_str(), JsAppLauncherStartModeResume)) {

@@ -7,7 +7,7 @@
 namespace {
 
 void http_api_version_callback(HttpConnection& http, const HttpRequest&) {
-    http.reply_object(Json::object().set("api_semver", api_version_local_string()));
+    http.reply_object(Json::object().set("api_semver", web_server_get_api_version_string()));
 }
 
 void http_api_transport_callback(HttpConnection& http, const HttpRequest&) {
@@ -55,7 +55,7 @@ bool http_api_is_version_allowed(HttpConnection& http, const HttpRequest& reques
     const auto major = http_parse_decimal(version->substr(0, version->find('.')), UINT8_MAX);
     if (!major) {
         http.reply_bad_request();
-    } else if (*major != api_version_local.major) {
+    } else if (*major != web_server_api_version.major) {
         http.reply_error(405, "Incompatible API version");
     }
     return !http.is_answered();

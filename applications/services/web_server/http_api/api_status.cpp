@@ -78,7 +78,7 @@ Json status_get_system() {
     UpdaterSettings settings;
     updater_get_settings(vesk::Record<Updater>{"updater"}.get(), &settings);
     return Json::object()
-        .set("api_semver", api_version_local_string())
+        .set("api_semver", web_server_get_api_version_string())
         .set("uptime", format_uptime())
         .set("boot_time", boot_timestamp)
         .set("auto_update_enabled", settings.autoupdate_enabled);
