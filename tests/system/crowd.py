@@ -98,6 +98,7 @@ def check_answers(answers, diagnosis):
     late = [answer for answer in answers if answer[1] != 200 or answer[2] > PROMPT_MS]
     times = sorted(ms for _, _, ms in answers)
     statuses = sorted({str(status) for _, status, _ in answers})
+    print(f"{len(answers)} USB requests, median {times[len(times) // 2]} ms, worst {times[-1]} ms")
     assert not late, (
         f"{len(late)} of {len(answers)} USB requests late or failed; statuses {statuses}, "
         f"median {times[len(times) // 2]} ms, worst {times[-1]} ms; first late (sent at, status, "

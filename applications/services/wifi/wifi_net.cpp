@@ -8,6 +8,7 @@
 #include <lwip/tcpip.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -38,11 +39,14 @@ err_t link_output(netif* interface, pbuf* chain) {
 }
 
 void receive_frame(const void* data, size_t size, void* interface) {
-    const int error = network_ethernet_input(static_cast<netif*>(interface),
-                                             {static_cast<const uint8_t*>(data), size});
-    if (error == ERR_BUF) {
+    auto* const netif = static_cast<struct netif*>(interface);
+    const int error = network_ethernet_input(netif, {static_cast<const uint8_t*>(data), size});
+    // A flood from the network is dropped frame by frame; one line tells of each run of drops.
+    const bool was_dropping =
+        std::exchange(static_cast<WifiNet*>(netif->state)->is_dropping, error == ERR_BUF);
+    if (error == ERR_BUF && !was_dropping) {
         VESK_LOG_E(TAG, "cannot receive frame, pbuf_alloc failed");
-    } else if (error != ERR_OK) {
+    } else if (error != ERR_OK && error != ERR_BUF) {
         VESK_LOG_W(TAG, "netif->input failed with error: %d", error);
     }
 }

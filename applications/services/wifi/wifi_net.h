@@ -13,6 +13,7 @@ struct WifiNet : vesk::Pinned {
     IntercomChannel* data_channel = nullptr; ///< Null until the interface has been added.
     std::string hostname;
     vesk::Semaphore dhcp_semaphore{1, 0};
+    bool is_dropping = false; ///< The link's receive thread found no room for the last frame.
 };
 
 /// Adds the interface, as the default route.
