@@ -140,14 +140,23 @@ void listen_on_port_80(uint8_t backlog) {
                [](void*, tcp_pcb*, err_t) -> err_t { return ERR_OK; });
 }
 
-/// The connections under way with one of the interface's peers.
-size_t handshakes_on(netif* interface) {
+/// The connections under way with one of the interface's peers, from ports from `first_port` on.
+size_t handshakes_on(netif* interface, uint16_t first_port = 0) {
     const NetworkCoreLock lock;
     size_t count = 0;
     for (const tcp_pcb* pcb = tcp_active_pcbs; pcb; pcb = pcb->next) {
-        count += pcb->state == SYN_RCVD && ip_addr_eq(&pcb->local_ip, &interface->ip_addr);
+        count += pcb->state == SYN_RCVD && ip_addr_eq(&pcb->local_ip, &interface->ip_addr) &&
+                 pcb->remote_port >= first_port;
     }
     return count;
+}
+
+void open_connections(netif* interface, const char* from, const char* to, int count,
+                      uint16_t first_port = 1) {
+    for (int n = 0; n < count; ++n) {
+        network_ethernet_input(interface, syn(from, static_cast<uint16_t>(first_port + n), to));
+        vesk_delay_tick(1);
+    }
 }
 
 } // namespace
@@ -183,12 +192,6 @@ FIRMWARE_TEST(TcpAdmission, WifiPeersTakeAtMostHalfAndTheOwnerDisplacesThem) {
     start_network();
     netif* wifi = add_interface(NetworkNetifWifi, "192.168.1.5");
     netif* usb = add_interface(NetworkNetifUsb, "10.0.4.20");
-    const auto open = [](netif* interface, const char* from, const char* to, int count) {
-        for (int port = 1; port <= count; ++port) {
-            network_ethernet_input(interface, syn(from, static_cast<uint16_t>(port), to));
-            vesk_delay_tick(1);
-        }
-    };
 
     struct Case {
         uint8_t backlog;
@@ -203,8 +206,8 @@ FIRMWARE_TEST(TcpAdmission, WifiPeersTakeAtMostHalfAndTheOwnerDisplacesThem) {
          }) {
         SCOPED_TRACE(testing::Message() << c.backlog << " " << c.from_wifi << " " << c.from_usb);
         listen_on_port_80(c.backlog);
-        open(wifi, "192.168.1.9", "192.168.1.5", c.from_wifi);
-        open(usb, "10.0.4.21", "10.0.4.20", c.from_usb);
+        open_connections(wifi, "192.168.1.9", "192.168.1.5", c.from_wifi);
+        open_connections(usb, "10.0.4.21", "10.0.4.20", c.from_usb);
         EXPECT_EQ(handshakes_on(wifi), c.wifi_kept);
         EXPECT_EQ(handshakes_on(usb), c.usb_kept);
 
@@ -212,6 +215,22 @@ FIRMWARE_TEST(TcpAdmission, WifiPeersTakeAtMostHalfAndTheOwnerDisplacesThem) {
         while (tcp_active_pcbs) tcp_abort(tcp_active_pcbs);
         tcp_close(reinterpret_cast<tcp_pcb*>(tcp_listen_pcbs.listen_pcbs));
     }
+}
+
+/// A client's handshake ends within moments, a flood's never.
+FIRMWARE_TEST(TcpAdmission, AWifiPeersHandshakeDisplacesOnlyOneThatHasWaitedLong) {
+    start_network();
+    netif* wifi = add_interface(NetworkNetifWifi, "192.168.1.5");
+    listen_on_port_80(8);
+    open_connections(wifi, "192.168.1.9", "192.168.1.5", 20, 100);
+    open_connections(wifi, "192.168.1.9", "192.168.1.5", 20, 200);
+    EXPECT_EQ(handshakes_on(wifi, 100), 4U);
+    EXPECT_EQ(handshakes_on(wifi, 200), 0U);
+
+    vesk_delay_tick(1500);
+    open_connections(wifi, "192.168.1.9", "192.168.1.5", 20, 300);
+    EXPECT_EQ(handshakes_on(wifi, 100), 4U);
+    EXPECT_EQ(handshakes_on(wifi, 300), 4U);
 }
 
 FIRMWARE_TEST(Network, MisuseIsFatal) {

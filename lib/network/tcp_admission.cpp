@@ -38,18 +38,24 @@ bool is_pending_at(const tcp_pcb& pcb, const tcp_pcb_listen& listener) {
     return pcb.listener == &listener && (pcb.flags & TF_BACKLOGPEND);
 }
 
-/// The application has closed it, and the peer has what was sent (or is told of the rest), so
-/// aborting it loses nothing. lwIP itself gives up such connections when its pool runs dry, but not
-/// those whose peer keeps its own end open, for 20 s.
+/// The application has closed it, and its peer has what was sent, or will not need it, so aborting
+/// it loses nothing. lwIP itself gives such connections up when its pool runs dry, but not those
+/// whose peer keeps its own end open, for 20 s.
 bool is_let_go(const tcp_pcb& pcb) {
     return pcb.state == FIN_WAIT_2 || pcb.state == CLOSING || pcb.state == LAST_ACK ||
            pcb.state == TIME_WAIT;
 }
 
-/// No application holds it yet, or any more.
-bool is_unclaimed(const tcp_pcb& pcb) {
-    return pcb.state == SYN_RCVD || (pcb.flags & TF_BACKLOGPEND) || pcb.state == FIN_WAIT_1 ||
-           is_let_go(pcb);
+/// Half-open, or not yet taken by its application, for longer than a handshake and an accept take
+/// (lwIP counts in half seconds): an entry of a flood rather than a client on its way in.
+bool is_stale_arrival(const tcp_pcb& pcb) {
+    constexpr uint32_t kStaleTicks = 2;
+    const bool is_arriving = pcb.state == SYN_RCVD || (pcb.flags & TF_BACKLOGPEND);
+    return is_arriving && tcp_ticks - pcb.tmr >= kStaleTicks;
+}
+
+bool may_give_way(const tcp_pcb& pcb) {
+    return is_let_go(pcb) || is_stale_arrival(pcb);
 }
 
 template <typename Visit>
@@ -72,9 +78,9 @@ bool evict_oldest(Filter may_go) {
     return oldest != nullptr;
 }
 
-/// A Wi-Fi peer asks to connect: within its share it may, and at the edge of it the oldest of
-/// the unclaimed connections of Wi-Fi peers makes room, so that a flood of handshakes that never
-/// end only ever displaces itself.
+/// A Wi-Fi peer asks to connect: within its share it may, and at the edge of it the oldest of the
+/// Wi-Fi peers' entries that may give way makes room, so that a flood of handshakes that never end
+/// only ever displaces itself. Otherwise the peer tries again, as it would at a full backlog.
 bool admit_crowd(const tcp_pcb_listen& listener, const netif* wifi) {
     uint32_t held = 0, pending = 0;
     for_each_pcb([&](const tcp_pcb& pcb) {
@@ -83,19 +89,20 @@ bool admit_crowd(const tcp_pcb_listen& listener, const netif* wifi) {
         pending += is_pending_at(pcb, listener);
     });
     if (pending >= crowd_backlog_share(listener) && !evict_oldest([&](const tcp_pcb& pcb) {
-            return is_crowd_entry(pcb, wifi) && is_pending_at(pcb, listener);
+            return is_crowd_entry(pcb, wifi) && is_pending_at(pcb, listener) &&
+                   is_stale_arrival(pcb);
         })) {
         return false;
     }
     const bool is_full = held >= kCrowdPoolShare || is_pool_full();
     return !is_full || evict_oldest([&](const tcp_pcb& pcb) {
-        return is_crowd_entry(pcb, wifi) && is_unclaimed(pcb);
+        return is_crowd_entry(pcb, wifi) && may_give_way(pcb);
     });
 }
 
 /// The owner asks to connect: a full backlog gives up a Wi-Fi peer's place in it, and a full pool
-/// a Wi-Fi peer's connection, the unclaimed ones first, or else one that the owner's side has let
-/// go of.
+/// a Wi-Fi peer's connection, those that may give way first, or else one that the owner's side has
+/// let go of.
 void make_room_for_owner(const tcp_pcb_listen& listener, const netif* wifi) {
     if (listener.accepts_pending >= listener.backlog) {
         evict_oldest([&](const tcp_pcb& pcb) {
@@ -104,10 +111,10 @@ void make_room_for_owner(const tcp_pcb_listen& listener, const netif* wifi) {
     }
     if (!is_pool_full()) return;
     const auto is_crowd = [wifi](const tcp_pcb& pcb) { return is_crowd_entry(pcb, wifi); };
-    const auto is_crowd_unclaimed = [&](const tcp_pcb& pcb) {
-        return is_crowd(pcb) && is_unclaimed(pcb);
+    const auto is_crowd_giving_way = [&](const tcp_pcb& pcb) {
+        return is_crowd(pcb) && may_give_way(pcb);
     };
-    evict_oldest(is_crowd_unclaimed) || evict_oldest(is_crowd) || evict_oldest(is_let_go);
+    evict_oldest(is_crowd_giving_way) || evict_oldest(is_crowd) || evict_oldest(is_let_go);
 }
 
 } // namespace

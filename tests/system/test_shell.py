@@ -10,6 +10,7 @@ from contextlib import ExitStack
 import pytest
 from api_client import openapi
 from shell_client import PROMPT, Shell, ShellClosed, plain
+from wifi import join_wifi
 
 OVERLOADED = "Network stack overloaded. Close some connections (HTTP, CLI) and try again later."
 
@@ -92,6 +93,18 @@ def test_idle_sessions_leave_the_api_the_heap_that_it_needs(device):
         data = bytes(range(256)) * 400
         device.api("POST", "storage/write", data, query={"path": "/ext/crowd.bin"})
         assert device.api("GET", "storage/read", query={"path": "/ext/crowd.bin"}).body == data
+    assert 0 < served < 60
+
+
+def test_a_crowd_of_shells_over_wifi_leaves_the_owner_room_for_sessions(device):
+    device.shell("sysctl cli_wifi_enabled 1")
+    join_wifi(device)
+    with ExitStack() as stack:
+        crowd = [stack.enter_context(device.open_shell("wifi_shell", wait_for_prompt=False))
+                 for _ in range(60)]
+        served = sum(is_served(shell, number) for number, shell in enumerate(crowd))
+        owners = [stack.enter_context(device.open_shell()) for _ in range(4)]
+        assert [owner.run(f"echo {number}") for number, owner in enumerate(owners)] == list("0123")
     assert 0 < served < 60
 
 
