@@ -60,13 +60,13 @@ def test_wifi_clients_that_connect_and_drop_leave_usb_answering(joined, count, r
 class MixedCrowd:
     """Shells and idle HTTP clients on both links, and on Wi-Fi slow request heads and uploads."""
 
-    def __init__(self, device):
+    IDLE = {"shell": 60, "wifi_shell": 60, "http": 100, "wifi_http": 100}
+
+    def __init__(self, device, idle=IDLE, heads=40, uploads=20):
         ports = device.ports
-        self.idle = [connect(ports[port]) for port, count in
-                     [("shell", 60), ("wifi_shell", 60), ("http", 100), ("wifi_http", 100)]
-                     for _ in range(count)]
-        self.heads = [connect(ports["wifi_http"]) for _ in range(40)]
-        self.uploads = [connect(ports["wifi_http"]) for _ in range(20)]
+        self.idle = [connect(ports[port]) for port, count in idle.items() for _ in range(count)]
+        self.heads = [connect(ports["wifi_http"]) for _ in range(heads)]
+        self.uploads = [connect(ports["wifi_http"]) for _ in range(uploads)]
         for client in self.heads:
             send(client, b"GET /api/version HTTP/1.1\r\nHost: device\r\nX-Padding: ")
         for number, client in enumerate(self.uploads):
@@ -87,12 +87,16 @@ class MixedCrowd:
             close_all(clients)
 
 
-def test_a_mixed_crowd_leaves_usb_answering(joined):
+# The issue's crowd, and as many slow uploads as Wi-Fi peers may hold connections, each of which
+# the heap must be able to grow.
+@pytest.mark.parametrize("kinds", [{}, {"idle": {}, "heads": 0, "uploads": 60}],
+                         ids=["mixed", "uploads"])
+def test_a_mixed_crowd_leaves_usb_answering(joined, kinds):
     # Open to the LAN, so that the uploads are taken and go on.
     joined.api("POST", "access", query={"mode": "enabled"})
     owner = Owner(joined)
     with stepped(joined):
-        crowd = MixedCrowd(joined)
+        crowd = MixedCrowd(joined, **kinds)
         try:
             run(joined, [crowd, owner], 35_000)
         finally:
