@@ -17,9 +17,13 @@ PROMPT_MS = 2000
 GIVE_UP_MS = 15_000
 
 
-def connect(port, host="127.0.0.1"):
+def connect(port, host="127.0.0.1", receive_buffer=None):
     """A client whose sends never wait, and whose failures the crowd does not care about."""
-    client = socket.create_connection((host, port), 10)
+    client = socket.socket()
+    if receive_buffer:
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+    client.settimeout(10)
+    client.connect((host, port))
     client.setblocking(False)
     return client
 

@@ -106,6 +106,25 @@ def test_a_mixed_crowd_leaves_usb_answering(joined, kinds):
     check_answers(owner.answers, owner.diagnosis)
 
 
+# Pipelined requests for a page, and for a file too large for any buffer, read by nobody.
+@pytest.mark.parametrize("path", ["/", "/api/storage/read?path=/ext/big"])
+def test_wifi_clients_that_never_read_leave_usb_answering(joined, path):
+    joined.write("/ext/big", bytes(2_000_000))
+    joined.api("POST", "access", query={"mode": "enabled"})
+    owner = Owner(joined)
+    with stepped(joined):
+        readers = [connect(joined.ports["wifi_http"], receive_buffer=4096) for _ in range(64)]
+        for client in readers:
+            send(client, f"GET {path} HTTP/1.1\r\nHost: device\r\n\r\n".encode() * 50)
+        try:
+            run(joined, [owner], 35_000)
+        finally:
+            close_all(readers)
+        run(joined, [owner], AFTERWARDS_MS)
+        finish(joined, owner)
+    check_answers(owner.answers, owner.diagnosis)
+
+
 def test_idle_usb_connections_make_room_for_a_new_request(joined):
     with contextlib.ExitStack() as stack:
         idle = [stack.enter_context(joined.open_api()) for _ in range(100)]

@@ -34,8 +34,10 @@ def test_requests_are_checked_before_anything_is_sent(device):
          "  h.forEach(function (value, name) { this.push(name + value) }, seen);"
          "  return [seen, [...h.entries()], [...h.keys()], h.get('B'), h.get('c'), h.has('a')] }",
          '[["A3","b2"],[["A","3"],["b","2"]],["A","b"],"2",null,true]'),
-        ("{ const flood = await Promise.allSettled(Array.from({length: 100}, () => fetch(url)));"
-         "  return [...new Set(flood.map(result => result.reason ?? result.value.status))] }",
+        # Each reads its body, so that all have ended before the next case asks again.
+        ("{ const flood = await Promise.allSettled(Array.from({length: 100},"
+         "    () => fetch(url).then(response => response.text().then(() => response.status))));"
+         "  return [...new Set(flood.map(result => result.reason ?? result.value))] }",
          '[200,"Out of memory"]'),
         ("{ Object.defineProperty(Object.prototype, 'status', {set() { throw 1 }});"
          "  Request = Response = Headers = Promise = 1; return (await fetch(url)).status }", "200"),
