@@ -124,6 +124,19 @@ public:
         }
     }
 
+    /// Runs `work` and returns its result, or none if it has not begun within `timeout`, behind a
+    /// full queue or the calls ahead of it; it is then dropped unrun. Once begun it runs to its
+    /// end, which its own time limits must bound, and the caller waits for that, so that `work` may
+    /// capture by reference. On the service's own thread it runs at once.
+    template <class Work>
+    auto call_within(VeskWait timeout, Work&& work)
+        -> std::optional<std::remove_cvref_t<std::invoke_result_t<Work&>>> {
+        std::optional<std::remove_cvref_t<std::invoke_result_t<Work&>>> result;
+        std::function<void()> keep_result = [&] { result.emplace(work()); };
+        run_within(timeout, keep_result);
+        return result;
+    }
+
     /// Queues `work`, which must capture by value. Waits only for room in the queue, and returns
     /// false if there was none within `timeout`.
     bool post(std::function<void()> work, VeskWait timeout = VeskWaitForever);
@@ -139,6 +152,7 @@ private:
     };
 
     void run_and_wait(std::function<void()> work);
+    void run_within(VeskWait timeout, std::function<void()>& work);
 
     VeskThreadId owner_;
     Queue<Call> queue_;

@@ -216,3 +216,37 @@ FIRMWARE_TEST(Reply, OutlivesTheSideThatLetsGoFirst) {
     });
     EXPECT_EQ(answered.wait(10), 7);
 }
+
+FIRMWARE_TEST(CallQueue, ACallThatCannotBeginInTimeIsDroppedAndOneThatHasBegunEnds) {
+    std::atomic<vesk::CallQueue*> calls = nullptr;
+    std::atomic<bool> stopping = false;
+    vesk::Thread service{"Service", 1024, [&] {
+                             vesk::CallQueue own{2};
+                             calls = &own;
+                             while (!stopping) own.serve_one(10);
+                             while (own.serve_one(0)) {
+                             }
+                         }};
+    service.start();
+    while (!calls) vesk_delay_tick(1);
+    const size_t free_before = memmgr_get_free_heap();
+
+    calls.load()->post([] { vesk_delay_tick(300); });
+    int runs = 0;
+    const uint32_t start = vesk_get_tick();
+    EXPECT_EQ(calls.load()->call_within(100, [&] { return ++runs; }), std::nullopt);
+    EXPECT_EQ(vesk_get_tick() - start, 100U);
+
+    const uint32_t begun = vesk_get_tick();
+    const auto slow = [] {
+        vesk_delay_tick(200);
+        return 5;
+    };
+    EXPECT_EQ(calls.load()->call_within(250, slow), 5) << "after the call ahead of it";
+    EXPECT_GE(vesk_get_tick() - begun, 400U);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(memmgr_get_free_heap(), free_before);
+
+    stopping = true;
+    service.join();
+}

@@ -231,5 +231,7 @@ void cli_intercom_join(CliIntercom* cli_intercom) {
     vesk_check(cli_intercom);
     VeskApiLock ended;
     cli_intercom->calls.call([&] { cli_intercom->unlock_after_session(ended); });
+    // As long as the user's session: it ends when its client leaves and the pipe breaks, when the
+    // co-processor ends it, and when the link fails, so a silent co-processor cannot keep it.
     ended.wait();
 }

@@ -78,6 +78,7 @@ JsRunnerContextInitResult js_runner_context_alloc(JsRunner* instance, const char
                                                       console_write_cb));
     });
     handle->thread->start();
+    // For the thread just started, which signals before its loop runs; it asks nobody outside.
     handle->out_handle_lock.wait();
     return {JsRunnerErrorNone, JsRunnerContextPtr{handle}};
 }

@@ -14,7 +14,7 @@ namespace {
 constexpr char TAG[] = "Matter";
 
 constexpr uint32_t kQueueDepth = 4;
-/// For room in the queue, for a frame to go out, and for its response.
+/// For a call to begin, for a frame to go out, and for its response.
 constexpr uint32_t kTimeoutMs = 5000;
 constexpr uint32_t kLinkTimeoutMs = 2000;
 constexpr uint32_t kRebootDelayMs = 2500;
@@ -210,16 +210,10 @@ MatterStatus post(Matter* matter, std::function<void()> work) {
     return matter->calls.post(std::move(work), kTimeoutMs) ? MatterStatusOk : MatterStatusTimeout;
 }
 
-/// Unlike `CallQueue::call`, it gives up when the queue stays full.
+/// Unlike `CallQueue::call`, it gives up when the calls ahead keep it from beginning in time.
 MatterStatus call(Matter* matter, const std::function<MatterStatus()>& work) {
-    MatterStatus status = MatterStatusTimeout;
-    VeskApiLock lock;
-    const auto serve = [&] {
-        status = work();
-        lock.unlock();
-    };
-    if (post(matter, serve) == MatterStatusOk) lock.wait();
-    return status;
+    vesk_check(matter);
+    return matter->calls.call_within(kTimeoutMs, work).value_or(MatterStatusTimeout);
 }
 
 void matter_init_backend(Matter* matter) {

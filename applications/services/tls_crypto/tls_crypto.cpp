@@ -11,6 +11,8 @@ namespace {
 constexpr char TAG[] = "TlsCrypto";
 
 constexpr VeskWait kTimeoutMs = 1000;
+/// For a request to begin: the one ahead of it may take its send and its answer.
+constexpr VeskWait kTurnTimeoutMs = 3 * kTimeoutMs;
 constexpr VeskWait kResponseQueueTimeoutMs = 100;
 
 enum TlsCryptoRequestType : uint8_t {
@@ -71,15 +73,9 @@ TlsCryptoStatus read_result(ByteReader& body, const TlsCryptoApiMessage& message
 
 TlsCryptoStatus call(TlsCrypto* tls_crypto, const TlsCryptoApiMessage& message) {
     vesk_check(tls_crypto && message.key_id <= TlsCryptoKeyIdDevice);
-    TlsCryptoStatus status = TlsCryptoStatusErrorTimeout;
-    VeskApiLock lock;
-    // Unlike `call`, `post` can give up on a full queue.
-    const auto work = [&] {
-        status = tls_crypto->tls_crypto_run(message);
-        lock.unlock();
-    };
-    if (tls_crypto->calls.post(work, kTimeoutMs)) lock.wait();
-    return status;
+    return tls_crypto->calls
+        .call_within(kTurnTimeoutMs, [&] { return tls_crypto->tls_crypto_run(message); })
+        .value_or(TlsCryptoStatusErrorTimeout);
 }
 
 } // namespace

@@ -114,6 +114,7 @@ JsAppLauncherStatus js_app_launcher_get_running_app_id(std::string* app_id) {
     app_id->clear();
     const vesk::Record<JsAppLauncher> launcher{kName, kRecordTimeout};
     if (!launcher) return JsAppLauncherStatusNotRunning;
+    // Until the launcher has read its app from the card, within the card driver's time-outs.
     launcher->loaded.wait();
     if (!launcher->js_app_info || launcher->is_stopping) return JsAppLauncherStatusNotRunning;
     *app_id = launcher->js_app_info->manifest.id;
