@@ -64,7 +64,7 @@ class ApiClient:
     def start(self, *request, **options):
         self.socket.sendall(self.encode(*request, **options))
 
-    def encode(self, method, path, body=None, headers=None, query=None):
+    def encode(self, method, path, body=None, headers=None, query=None, version="1.1"):
         """The bytes of a request, whose reply is expected from now on.
 
         A `path` without a leading "/" lies under "/api/". A `body` that is neither bytes nor text
@@ -78,16 +78,17 @@ class ApiClient:
             body = (body if isinstance(body, str) else json.dumps(body)).encode()
         fields = {"Host": "device"} | ({} if body is None else {"Content-Length": len(body)})
         lines = "".join(f"{name}: {value}\r\n" for name, value in (fields | (headers or {})).items())
-        return f"{method} {path} HTTP/1.1\r\n{lines}\r\n".encode() + (body or b"")
+        return f"{method} {path} HTTP/{version}\r\n{lines}\r\n".encode() + (body or b"")
 
     def reply(self):
-        """Reads the reply to the oldest request that has none."""
+        """Reads the reply to the oldest request that has none: its head, and exactly the bytes of
+        its body, of which a reply to HEAD has none whatever its Content-Length says."""
+        method, path = self._unanswered.pop(0)
         status_line = self._stream.readline()
         assert status_line.startswith(b"HTTP/1.1 "), f"no reply, but {status_line}"
         headers = http.client.parse_headers(self._stream)
-        body = self._stream.read(int(headers.get("Content-Length", 0)))
-        reply = Reply(int(status_line.split()[1]), headers, body)
-        method, path = self._unanswered.pop(0)
+        length = 0 if method == "HEAD" else int(headers.get("Content-Length", 0))
+        reply = Reply(int(status_line.split()[1]), headers, self._stream.read(length))
         if self.checks_replies:
             check_against_openapi(method, path, reply)
         return reply

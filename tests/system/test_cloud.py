@@ -317,6 +317,10 @@ def test_the_api_is_reached_through_the_broker(linked, cloud):
     linked.write("/ext/big.bin", content)
     assert cloud.http(b"GET /api/storage/read?path=/ext/big.bin HTTP/1.1\r\n\r\n").endswith(content)
 
+    # A reply to HEAD ends with its head, whatever length that names.
+    head = cloud.http(b"HEAD /api/version HTTP/1.1\r\n\r\n")
+    assert head.startswith(b"HTTP/1.1 405 ") and head.endswith(b"\r\n\r\n")
+
     for refused in [b"", b"DELETE /api/account HTTP/1.1\r\n\r\n",
                     b"GET /api/version HTTP/1.1\r\n\r\nDELETE /api/account HTTP/1.1\r\n\r\n"]:
         assert cloud.http(refused) == REFUSAL

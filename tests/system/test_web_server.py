@@ -18,7 +18,6 @@ TOO_LARGE = (413, "Payload Too Large")
 def test_the_first_matching_route_decides_the_methods(device):
     for method, path, allowed, closes in [
         ("PATCH", "wifi/status", "GET", False),
-        ("HEAD", "version", "GET", False),
         ("GET", "account", "DELETE", False),
         ("GET", "account/link", "POST", False),
         ("POST", "status/power", "GET", False),
@@ -140,6 +139,66 @@ def test_a_reply_that_says_close_is_the_last_on_its_connection(device):
         with device.open_api() as client:
             assert client.request(method, path, expect=None).headers["Connection"] == "close"
             device.wait_until(client.has_spoken)
+            assert client.rest() == b"", path
+
+
+def closes_at_once(device, client):
+    """Whether the device ends the connection within a moment once its reply has been read."""
+    device.wait_until(client.has_spoken, timeout_ms=500)
+    return client.rest() == b""
+
+
+DRAWING = {"application_name": "a", "elements": [
+    {"id": "r", "type": "rectangle", "width": 1, "height": 1}]}
+
+
+def test_an_http_1_0_connection_ends_with_its_reply_unless_it_asks_to_be_kept(device):
+    device.write("/ext/file.bin", bytes(range(256)) * 40)
+    for method, path, body, status in [
+        ("GET", "version", None, 200),
+        ("GET", "/", None, 200),
+        ("GET", "storage/read?path=/ext/file.bin", None, 200),
+        ("GET", "/missing", None, 404),
+        ("GET", "nonexistent", None, 404),
+        ("POST", "version", None, 405),
+        ("HEAD", "version", None, 405),
+        ("POST", "display/draw", DRAWING, 200),
+        ("POST", "storage/write?path=/ext/f", b"x", 200),
+        ("GET", "storage/write", None, 405),
+    ]:
+        with device.open_api() as client:
+            client.request(method, path, body, expect=status, version="1.0")
+            assert closes_at_once(device, client), path
+        if status == 200 and method == "GET":
+            with device.open_api() as client:
+                for option in ["Keep-Alive", "x, keep-alive"]:
+                    client.request(method, path, version="1.0", headers={"Connection": option})
+                client.request(method, path)
+
+    # An HTTP/1.0 client knows no interim replies, and would take one for the answer.
+    with device.open_api() as client:
+        client.start("POST", "name", version="1.0",
+                     headers={"Content-Length": 14, "Expect": "100-continue"})
+        device.advance(200)
+        client.socket.sendall(b'{"name":"Old"}')
+        assert client.reply().json == {"result": "OK"}
+        assert closes_at_once(device, client)
+
+
+def test_a_reply_to_head_has_no_body_and_keeps_the_framing(device):
+    for path, allowed, is_kept in [
+        ("version", "GET", True),
+        ("/", "GET", True),
+        ("nonexistent", "GET", True),
+        ("storage/write?path=/ext/f", "POST", False),
+    ]:
+        with device.open_api() as client:
+            # The length is that of the refusal's text, as a GET would have it.
+            head = client.request("HEAD", path, expect=405).headers
+            assert (head["Allow"], head["Content-Length"].strip()) == (allowed, "31"), path
+            if is_kept:
+                assert client.request("GET", "version").json == {"api_semver": "27.14.0"}
+                client.socket.shutdown(socket.SHUT_WR)
             assert client.rest() == b"", path
 
 

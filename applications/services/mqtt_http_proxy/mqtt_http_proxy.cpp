@@ -3,6 +3,7 @@
 #include "applications/services/mqtt/mqtt.h"
 #include "applications/services/web_server/http_connection.h"
 #include "lib/network/mongoose_loop.h"
+#include "lib/toolbox/text.h"
 
 #include <atomic>
 #include <deque>
@@ -52,6 +53,8 @@ struct MqttHttpProxyRequest {
     /// Keeps the broker from sending more requests than the proxy has room for.
     MqttMessageHold hold{};
     bool is_answered = false;
+    /// Its response ends with the head, whatever length that names.
+    bool is_head = false;
 };
 
 struct MqttHttpProxySrv {
@@ -118,6 +121,10 @@ void handle_event(mg_connection* connection, int event, void* data) {
     } else if (event == MG_EV_READ && !http_heap_can_spare(connection->recv.size)) {
         respond(*request, overloaded());
         give_up(connection, "No memory for the response");
+    } else if (event == MG_EV_HTTP_HDRS && request->is_head) {
+        const mg_str head = static_cast<mg_http_message*>(data)->head;
+        respond(*request, {head.buf, head.len});
+        connection->is_closing = 1;
     } else if (event == MG_EV_HTTP_MSG) {
         const mg_str response = static_cast<mg_http_message*>(data)->message;
         VESK_LOG_T(TAG, "HTTP response of %zu bytes", response.len);
@@ -138,6 +145,8 @@ void start(MqttHttpProxyRequest request) {
     }
     mqtt_http_proxy_mark_request(request.data);
     const std::string bytes = std::move(request.data);
+    const std::string_view method = std::string_view{bytes}.substr(0, bytes.find(' '));
+    request.is_head = text_equal_ignoring_case(method, "HEAD");
     mg_send(connection, bytes.data(), bytes.size());
     connection->fn = handle_event;
     connection->fn_data = new MqttHttpProxyRequest{std::move(request)};

@@ -57,6 +57,25 @@ bool says_close(std::string_view headers) {
     return false;
 }
 
+/// Whether the request's Connection header lists `option`.
+bool asks_for(const HttpRequest& request, std::string_view option) {
+    for (std::string_view rest = request.header("Connection").value_or(""); !rest.empty();) {
+        if (text_equal_ignoring_case(text_trim(text_take_until(rest, ',')), option)) return true;
+    }
+    return false;
+}
+
+/// Before HTTP/1.1 a connection ended with its reply unless the client asked to keep it, and
+/// there were no interim replies.
+bool is_before_1_1(const HttpRequest& request) {
+    const std::string_view version{request.message.proto.buf, request.message.proto.len};
+    return version.size() != 8 || version.substr(5) < "1.1";
+}
+
+bool keeps_connection(const HttpRequest& request) {
+    return is_before_1_1(request) ? asks_for(request, "keep-alive") : !asks_for(request, "close");
+}
+
 } // namespace
 
 std::string http_error_body(std::string_view text) {
@@ -104,6 +123,9 @@ void HttpConnection::reply(int status, const char* headers, std::string_view bod
     // Mongoose would grow the buffer in small steps, copying it each time.
     mg_iobuf_resize(&raw_.send, raw_.send.len + body.size() + kSendGranularity);
     mg_http_reply(&raw_, status, headers, "%.*s", static_cast<int>(body.size()), body.data());
+    // The head still gives the body's length, as it would to a GET. The body would be taken for
+    // the start of the next reply.
+    if (answers_head_) raw_.send.len -= body.size();
     raw_.is_resp = 1;
     progress_ms_ = mg_millis();
     pending_.reset();
@@ -176,6 +198,7 @@ void HttpConnection::on_accept() {
 }
 
 void HttpConnection::on_head(const HttpRequest& request) {
+    answers_head_ = request.method == HttpMethodHead;
     const bool is_chunked = request.header("Transfer-Encoding").has_value();
     if (request.message.head.len > kMaxHeadSize) {
         reply_too_large();
@@ -212,13 +235,15 @@ void HttpConnection::invite_body(const HttpRequest& request) {
     constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
     const bool asks =
         text_equal_ignoring_case(request.header("Expect").value_or(""), "100-continue");
-    if (!asks || raw_.recv.len > request.message.head.len) return;
+    if (!asks || is_before_1_1(request) || raw_.recv.len > request.message.head.len) return;
     // Past the send buffer, where it would count as the answer.
     mg_io_send(&raw_, kContinue.data(), kContinue.size());
 }
 
 void HttpConnection::on_request(const HttpRequest& request) {
     phase_ = Phase::Reply;
+    // Known before the route answers, so that its reply can say so.
+    closing_ = closing_ || !keeps_connection(request);
     const std::string_view body = request.body();
     if (body.size() > kMaxBodySize || !Json::is_within_limits(body, kMaxBodyValues)) {
         closing().reply_too_large();
@@ -229,7 +254,6 @@ void HttpConnection::on_request(const HttpRequest& request) {
         if (!is_answered()) reply_bad_request();
     }
     http_api_log_access(raw_, request, http_api_extract_status(raw_));
-    closing_ |= text_equal_ignoring_case(request.header("Connection").value_or(""), "close");
     // Holds Mongoose's parser back, so that every request starts at the front of the buffer.
     raw_.is_resp = 1;
 }
@@ -354,6 +378,7 @@ void HttpConnection::finish_reply() {
     }
 
     phase_ = Phase::Head;
+    answers_head_ = false;
     ready_ms_ = mg_millis();
     raw_.is_resp = raw_.is_full = 0;
     if (raw_.recv.len > 0) {

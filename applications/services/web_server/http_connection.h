@@ -137,6 +137,7 @@ private:
     const bool is_from_wifi_;
     Phase phase_ = Phase::Head;
     bool closing_ = false;
+    bool answers_head_ = false; ///< Whose replies have no body.
     size_t unread_ = 0;         ///< Of a body that is being uploaded or discarded.
     uint64_t progress_ms_ = 0;  ///< When bytes last moved.
     uint64_t ready_ms_ = 0;     ///< Since when a whole request has been awaited.
