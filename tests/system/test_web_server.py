@@ -13,6 +13,8 @@ from device import ROOT
 
 WWW = "/ext/apps_assets/web_server/www"
 TOO_LARGE = (413, "Payload Too Large")
+DRAWING = {"application_name": "a", "elements": [
+    {"id": "r", "type": "rectangle", "width": 1, "height": 1}]}
 
 
 def test_the_first_matching_route_decides_the_methods(device):
@@ -97,13 +99,11 @@ def test_each_level_of_the_access_log_adds_to_the_line(device):
 
 
 def test_pipelined_requests_are_answered_in_order_and_one_at_a_time(device):
-    drawing = {"application_name": "a", "elements": [
-        {"id": "r", "type": "rectangle", "width": 1, "height": 1}]}
     with device.open_api() as client:
         # The zone lists alone would take more than the whole heap.
         client.socket.sendall(b"".join([
             client.encode("POST", "display/brightness?value=7"),
-            client.encode("POST", "display/draw", drawing),
+            client.encode("POST", "display/draw", DRAWING),
             client.encode("GET", "/"),
             client.encode("GET", "display/brightness"),
             *(client.encode("GET", "time/tzlist") for _ in range(110)),
@@ -146,10 +146,6 @@ def closes_at_once(device, client):
     """Whether the device ends the connection within a moment once its reply has been read."""
     device.wait_until(client.has_spoken, timeout_ms=500)
     return client.rest() == b""
-
-
-DRAWING = {"application_name": "a", "elements": [
-    {"id": "r", "type": "rectangle", "width": 1, "height": 1}]}
 
 
 def test_an_http_1_0_connection_ends_with_its_reply_unless_it_asks_to_be_kept(device):
