@@ -197,10 +197,10 @@ def flood_on_link(device):
     run_in_real_time([owner, arp], ON_LINK_AFTERWARDS_S)
     run_in_real_time([owner], GIVE_UP_MS / 1000 + 1, until=lambda: not owner.is_waiting())
     return {"syns": flood.sent, "rate": flood.rate(), "delivered": delivered,
-            "neighbours": len(NEIGHBOURS), "neighbours_asked": len(set(arp.asked) & set(NEIGHBOURS)),
+            "neighbours": len(NEIGHBOURS),
+            "neighbours_asked": len(set(arp.asked) & set(NEIGHBOURS)),
             "arp_requests": sum(arp.asked.values()), "answers": owner.answers,
-            "diagnosis": owner.diagnosis and report.result(),
-            "after": describe_network(device)}
+            "diagnosis": owner.diagnosis and report.result()}
 
 
 def main():

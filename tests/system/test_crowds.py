@@ -154,8 +154,8 @@ def test_an_on_link_syn_flood_leaves_usb_answering_in_real_time(tmp_path):
     output = run_in_namespace([sys.executable, "-B", program, "--on-link"], tmp_path)
     result = json.loads(output.splitlines()[-1])
     print(f"{result['syns']} SYNs at {result['rate']:.0f}/s, {result['delivered']} frames "
-          f"delivered, {result['neighbours_asked']} of {result['neighbours']} neighbours asked for by ARP "
-          f"({result['arp_requests']} requests)")
+          f"delivered, {result['neighbours_asked']} of {result['neighbours']} neighbours asked "
+          f"for by ARP ({result['arp_requests']} requests)")
     assert result["rate"] > 900 and result["delivered"] >= result["syns"]
     # The device took SYNs from, and looked up, most of the neighbours: the flood is on the link.
     assert result["neighbours_asked"] >= result["neighbours"] // 2
