@@ -24,7 +24,8 @@ constexpr int kUsbShare = 3;
 static_assert(kUsbShare < ARP_TABLE_SIZE);
 
 // An entry queues at most ARP_QUEUE_LEN packets, so no share of the table can take the queue's
-// pool from the other link.
+// pool from the other link. Wi-Fi's queued packets hold at most 21 pool buffers (an echo reply
+// keeps its request's), which the input's rule of half the pool for Wi-Fi counts among its own.
 static_assert(ARP_TABLE_SIZE * ARP_QUEUE_LEN <= MEMP_NUM_ARP_QUEUE);
 
 bool is_usb(const netif* interface) {
