@@ -4,8 +4,9 @@
 /// either link: so Wi-Fi peers that never answer (a flood from spoofed addresses) push the owner's
 /// host out, and every packet for it then waits for ARP again. So each link has a share that the
 /// other cannot take from it: the USB link the hosts that its DHCP server can lease to, Wi-Fi the
-/// rest. A link that holds its share recycles only its own entries, in lwIP's order; below it, it
-/// takes an empty entry, or else one of the other link's, which then holds more than its share.
+/// rest. An empty entry goes to whichever link asks. Once the table is full, a link that holds its
+/// share recycles only its own entries, in lwIP's order, and one below it takes back one of the
+/// other link's, which then holds more than its share.
 #include "lib/network/neighbours.h"
 
 #include "lib/network/network.h"
@@ -24,8 +25,8 @@ constexpr int kUsbShare = 3;
 static_assert(kUsbShare < ARP_TABLE_SIZE);
 
 // An entry queues at most ARP_QUEUE_LEN packets, so no share of the table can take the queue's
-// pool from the other link. Wi-Fi's queued packets hold at most 21 pool buffers (an echo reply
-// keeps its request's), which the input's rule of half the pool for Wi-Fi counts among its own.
+// pool from the other link. What the packets queued for Wi-Fi hold, pool buffers among them (an
+// echo reply keeps its request's), counts in the input's rule of half the pool for Wi-Fi.
 static_assert(ARP_TABLE_SIZE * ARP_QUEUE_LEN <= MEMP_NUM_ARP_QUEUE);
 
 bool is_usb(const netif* interface) {
@@ -56,14 +57,11 @@ extern "C" s16_t network_arp_choose_entry(const netif* interface, const etharp_h
     const auto held = std::ranges::count_if(table, [usb](const etharp_hook_entry& entry) {
         return entry.kind != ETHARP_HOOK_EMPTY && is_usb(entry.netif) == usb;
     });
-    const bool within_share = held < share_of(usb);
-    if (within_share) {
-        const auto empty = std::ranges::find(table, ETHARP_HOOK_EMPTY, &etharp_hook_entry::kind);
-        if (empty != table.end()) return static_cast<s16_t>(empty - table.begin());
-    }
+    const auto empty = std::ranges::find(table, ETHARP_HOOK_EMPTY, &etharp_hook_entry::kind);
+    if (empty != table.end()) return static_cast<s16_t>(empty - table.begin());
     if (!may_recycle) return -1;
 
-    const bool from_usb = within_share ? !usb : usb;
+    const bool from_usb = held < share_of(usb) ? !usb : usb;
     s16_t chosen = -1;
     std::optional<int> chosen_rank;
     for (s16_t i = 0; i < count; ++i) {

@@ -346,8 +346,6 @@ FIRMWARE_TEST(Neighbours, WifiPeersThatNeverAnswerKeepToTheirShare) {
 
     flood_from_wifi(wifi, 0, 150);
     EXPECT_EQ(neighbour(usb, "10.0.4.21"), host);
-    // A pending entry queues at most three SYN-ACKs; seven of the ten entries are Wi-Fi's.
-    EXPECT_LE(arp_queue_used(), 7U * ARP_QUEUE_LEN);
 
     // The rest of the USB link's share is there for its other hosts, flood or not.
     for (const char* other : {"10.0.4.22", "10.0.4.23"}) {
@@ -360,6 +358,8 @@ FIRMWARE_TEST(Neighbours, WifiPeersThatNeverAnswerKeepToTheirShare) {
     for (const char* address : {"10.0.4.21", "10.0.4.22", "10.0.4.23"}) {
         EXPECT_TRUE(neighbour(usb, address)) << address;
     }
+    // Seven entries are left to Wi-Fi, each of which queues at most three SYN-ACKs.
+    EXPECT_LE(arp_queue_used(), 7U * ARP_QUEUE_LEN);
 
     // And Wi-Fi still learns a peer that answers, in place of one of its own that did not.
     network_ethernet_input(wifi, arp({2, 0, 0, 0, 0, 7}, "192.168.1.7", "192.168.1.5"));
