@@ -15,18 +15,22 @@ public:
     /// Of the server's interface, in network byte order. `config.netif` is not used.
     DhcpResponder(const DhcpServerConfig& config, uint32_t address, uint32_t netmask);
 
-    /// An Offer or an Ack. Whatever cannot be granted gets no answer.
-    std::optional<DhcpMessage> answer(ByteView request);
-
-private:
     using Mac = std::array<uint8_t, 6>;
 
     struct DhcpServerEntry {
         Mac mac{}; ///< All zero while the lease is free.
         uint32_t addr = 0;
         uint32_t lease_time_s = 0;
+
+        bool operator==(const DhcpServerEntry&) const = default;
     };
 
+    /// An Offer or an Ack. Whatever cannot be granted gets no answer.
+    std::optional<DhcpMessage> answer(ByteView request);
+
+    const std::vector<DhcpServerEntry>& leases() const { return leases_; }
+
+private:
     DhcpServerEntry* find_lease(const Mac& mac);
     const DhcpServerEntry* offer(const Mac& mac);
     const DhcpServerEntry* assign(const Mac& mac, ByteView requested_address);

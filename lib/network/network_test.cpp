@@ -1,5 +1,6 @@
 #include "lib/network/network.h"
 
+#include "lib/dhcp_server/dhcp_server.h"
 #include "lib/network/ethernet.h"
 #include "lib/network/mongoose_dns.h"
 #include "lib/network/mongoose_loop.h"
@@ -9,6 +10,7 @@
 #include "tests/support/card.h"
 #include "tests/support/firmware_test.h"
 
+#include <lwip/etharp.h>
 #include <lwip/inet_chksum.h>
 #include <lwip/memp.h>
 #include <lwip/priv/tcp_priv.h>
@@ -159,6 +161,99 @@ void open_connections(netif* interface, const char* from, const char* to, int co
     }
 }
 
+using Mac = std::array<uint8_t, 6>;
+
+/// An ARP request to `target` (a reply to it when `reply`), from `mac` with `address`.
+std::vector<uint8_t> arp(const Mac& mac, const char* address, const char* target,
+                         bool reply = false) {
+    std::vector<uint8_t> frame(14 + 28);
+    std::ranges::copy(mac, &frame[6]);
+    frame[12] = 0x08, frame[13] = 0x06;
+    const std::array<uint8_t, 8> header{0, 1, 8, 0, 6, 4, 0, static_cast<uint8_t>(reply ? 2 : 1)};
+    std::ranges::copy(header, &frame[14]);
+    std::ranges::copy(mac, &frame[22]);
+    const uint32_t sender = ipaddr_addr(address), receiver = ipaddr_addr(target);
+    std::memcpy(&frame[28], &sender, 4);
+    std::memcpy(&frame[38], &receiver, 4);
+    return frame;
+}
+
+/// A DHCP message of `type` from a host that has no address yet, asking for `requested`.
+std::vector<uint8_t> dhcp(const Mac& mac, uint8_t type, const char* requested) {
+    std::vector<uint8_t> message{1, 1, 6, 0, 1, 2, 3, 4};
+    message.resize(236);
+    std::ranges::copy(mac, &message[28]);
+    message.insert(message.end(), {99, 130, 83, 99, 53, 1, type, 50, 4});
+    const uint32_t address = ipaddr_addr(requested);
+    message.insert(message.end(), reinterpret_cast<const uint8_t*>(&address),
+                   reinterpret_cast<const uint8_t*>(&address) + 4);
+    message.push_back(255);
+
+    std::vector<uint8_t> frame(14 + 28);
+    std::ranges::copy(mac, &frame[6]);
+    frame[12] = 0x08;
+    uint8_t* ip = &frame[14];
+    const uint16_t length = static_cast<uint16_t>(28 + message.size());
+    const std::array<uint8_t, 28> headers{0x45,
+                                          0,
+                                          static_cast<uint8_t>(length >> 8),
+                                          static_cast<uint8_t>(length),
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          64,
+                                          IP_PROTO_UDP,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          255,
+                                          255,
+                                          255,
+                                          255,
+                                          0,
+                                          68,
+                                          0,
+                                          67,
+                                          static_cast<uint8_t>((length - 20) >> 8),
+                                          static_cast<uint8_t>(length - 20),
+                                          0,
+                                          0};
+    std::ranges::copy(headers, ip);
+    const uint16_t ip_sum = ~ones_complement_sum({ip, 20});
+    ip[10] = ip_sum >> 8, ip[11] = ip_sum & 0xFF;
+    frame.insert(frame.end(), message.begin(), message.end());
+    return frame;
+}
+
+/// The MAC that the ARP table holds for `address`, once it has one.
+std::optional<Mac> neighbour(netif* interface, const char* address) {
+    const NetworkCoreLock lock;
+    const ip4_addr_t host{ipaddr_addr(address)};
+    eth_addr* mac = nullptr;
+    const ip4_addr_t* found = nullptr;
+    if (etharp_find_addr(interface, &host, &mac, &found) < 0) return {};
+    return std::to_array(mac->addr);
+}
+
+/// Wi-Fi peers that send a SYN, and whose SYN-ACK waits for an answer to ARP that never comes.
+void flood_from_wifi(netif* wifi, int first_peer, int peers) {
+    for (int peer = first_peer; peer < first_peer + peers; ++peer) {
+        const std::string from = "192.168.1." + std::to_string(100 + peer % 150);
+        network_ethernet_input(
+            wifi, syn(from.c_str(), static_cast<uint16_t>(1000 + peer), "192.168.1.5"));
+        vesk_delay_tick(1);
+    }
+}
+
+size_t arp_queue_used() {
+    const NetworkCoreLock lock;
+    return lwip_stats.memp[MEMP_ARP_QUEUE]->used;
+}
+
 } // namespace
 
 FIRMWARE_TEST(Ethernet, NoNeighbourPassesForUsbOrTheLoopback) {
@@ -231,6 +326,80 @@ FIRMWARE_TEST(TcpAdmission, AWifiPeersHandshakeDisplacesOnlyOneThatHasWaitedLong
     open_connections(wifi, "192.168.1.9", "192.168.1.5", 20, 300);
     EXPECT_EQ(handshakes_on(wifi, 100), 4U);
     EXPECT_EQ(handshakes_on(wifi, 300), 4U);
+}
+
+/// Both links share lwIP's ARP table, whose ten entries would otherwise go to whoever asks last.
+FIRMWARE_TEST(Neighbours, WifiPeersThatNeverAnswerKeepToTheirShare) {
+    start_network();
+    netif* wifi = add_interface(NetworkNetifWifi, "192.168.1.5");
+    netif* usb = add_interface(NetworkNetifUsb, "10.0.4.20");
+    {
+        const NetworkCoreLock lock;
+        netif_set_link_up(wifi);
+        netif_set_link_up(usb);
+    }
+    listen_on_port_80(255);
+    const Mac host{2, 0, 0, 0, 0, 21};
+    network_ethernet_input(usb, arp(host, "10.0.4.21", "10.0.4.20"));
+    vesk_delay_tick(2);
+    ASSERT_EQ(neighbour(usb, "10.0.4.21"), host);
+
+    flood_from_wifi(wifi, 0, 150);
+    EXPECT_EQ(neighbour(usb, "10.0.4.21"), host);
+
+    // The rest of the USB link's share is there for its other hosts, flood or not.
+    for (const char* other : {"10.0.4.22", "10.0.4.23"}) {
+        open_connections(usb, other, "10.0.4.20", 1);
+        network_ethernet_input(usb, arp({2, 0, 0, 0, 0, 9}, other, "10.0.4.20", true));
+        flood_from_wifi(wifi, 150, 50);
+    }
+    vesk_delay_tick(1500);
+    flood_from_wifi(wifi, 0, 150);
+    for (const char* address : {"10.0.4.21", "10.0.4.22", "10.0.4.23"}) {
+        EXPECT_TRUE(neighbour(usb, address)) << address;
+    }
+    // Seven entries are left to Wi-Fi, each of which queues at most three SYN-ACKs.
+    EXPECT_LE(arp_queue_used(), 7U * ARP_QUEUE_LEN);
+
+    // And Wi-Fi still learns a peer that answers, in place of one of its own that did not.
+    network_ethernet_input(wifi, arp({2, 0, 0, 0, 0, 7}, "192.168.1.7", "192.168.1.5"));
+    vesk_delay_tick(2);
+    EXPECT_TRUE(neighbour(wifi, "192.168.1.7"));
+}
+
+/// The lease is what we trust of the USB host, not what anybody on the link says.
+FIRMWARE_TEST(Neighbours, TheUsbHostsEntryFollowsItsLease) {
+    start_network();
+    netif* usb = add_interface(NetworkNetifUsb, "10.0.4.20");
+    {
+        const NetworkCoreLock lock;
+        netif_set_link_up(usb);
+        const DhcpServerConfig config{.netif = usb, .max_lease_count = 3};
+        ASSERT_TRUE(dhserv_init(&config));
+    }
+    const Mac host{2, 0, 0, 0, 0, 1}, impostor{2, 0, 0, 0, 0, 66};
+    const auto lease = [&](const Mac& mac, const char* address) {
+        network_ethernet_input(usb, dhcp(mac, 3, address));
+        vesk_delay_tick(2);
+    };
+    lease(host, "10.0.4.21");
+    EXPECT_EQ(neighbour(usb, "10.0.4.21"), host);
+    network_ethernet_input(usb, arp(impostor, "10.0.4.21", "10.0.4.20", true));
+    network_ethernet_input(usb, arp(impostor, "10.0.4.21", "10.0.4.20"));
+    vesk_delay_tick(2);
+    EXPECT_EQ(neighbour(usb, "10.0.4.21"), host);
+
+    lease(host, "10.0.4.22"); // a host that moves gives up its old address
+    EXPECT_EQ(neighbour(usb, "10.0.4.21"), std::nullopt);
+    EXPECT_EQ(neighbour(usb, "10.0.4.22"), host);
+    lease(impostor, "10.0.4.22"); // held by another
+    EXPECT_EQ(neighbour(usb, "10.0.4.22"), host);
+
+    {
+        const NetworkCoreLock lock;
+        dhserv_deinit();
+    }
+    EXPECT_EQ(neighbour(usb, "10.0.4.22"), std::nullopt);
 }
 
 FIRMWARE_TEST(Network, MisuseIsFatal) {

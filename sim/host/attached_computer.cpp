@@ -2,8 +2,24 @@
 #include "sim/host/network.h"
 #include "sim/host/user_stack.h"
 
+#include <algorithm>
+
 namespace sim {
 namespace {
+
+/// libslirp speaks with a MAC made of its address, whereas a computer has one of its own, which
+/// its lease names.
+wire::Bytes from_own_mac(wire::View frame) {
+    constexpr size_t kSourceAt = 6, kTypeAt = 12, kArpSenderAt = 22;
+    wire::Bytes own(frame.begin(), frame.end());
+    if (own.size() >= kSourceAt + DhcpClient::kMac.size()) {
+        std::ranges::copy(DhcpClient::kMac, own.begin() + kSourceAt);
+    }
+    const bool is_arp = own.size() >= kArpSenderAt + DhcpClient::kMac.size() &&
+                        own[kTypeAt] == 0x08 && own[kTypeAt + 1] == 0x06;
+    if (is_arp) std::ranges::copy(DhcpClient::kMac, own.begin() + kArpSenderAt);
+    return own;
+}
 
 class AttachedComputer final : public Network {
 public:
@@ -27,7 +43,9 @@ public:
         } else if (const auto lease = dhcp_->receive(frame)) {
             dhcp_.reset();
             address_ = lease->address;
-            stack_.start({lease->address, lease->netmask, lease->server}, transmit_);
+            stack_.start(
+                {lease->address, lease->netmask, lease->server},
+                [transmit = transmit_](wire::View frame) { transmit(from_own_mac(frame)); });
         }
     }
 

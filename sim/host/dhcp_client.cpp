@@ -5,7 +5,6 @@ namespace {
 
 using namespace wire;
 
-constexpr packet::Mac kOwnMac{0x52, 0x55, 0, 0, 0, 1};
 constexpr packet::Mac kBroadcastMac{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr uint32_t kTransaction = 0x4B454C4D;
 constexpr uint32_t kMagicCookie = 0x63825363;
@@ -62,17 +61,17 @@ void DhcpClient::discover() {
 }
 
 void DhcpClient::send(uint8_t type, View more_options) {
-    Bytes message{1 /* request */, 1 /* Ethernet */, kOwnMac.size(), 0};
+    Bytes message{1 /* request */, 1 /* Ethernet */, kMac.size(), 0};
     put_be32(message, kTransaction);
     message.resize(kClientMacAt);
-    put(message, kOwnMac);
+    put(message, kMac);
     message.resize(kCookieAt);
     put_be32(message, kMagicCookie);
     put(message, Bytes{kType, 1, type});
     put(message, more_options);
     message.push_back(kEnd);
     message.resize(kMessageSize);
-    transmit_(packet::build_udp({{kOwnMac, 0, packet::kDhcpClientPort},
+    transmit_(packet::build_udp({{kMac, 0, packet::kDhcpClientPort},
                                  {kBroadcastMac, packet::kBroadcast, packet::kDhcpServerPort},
                                  message}));
 }

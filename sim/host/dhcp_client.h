@@ -15,6 +15,9 @@ public:
         uint32_t server;
     };
 
+    /// The computer's own, which it asks for its lease with.
+    static constexpr packet::Mac kMac{0x52, 0x55, 0, 0, 0, 1};
+
     /// Sends its first message at once.
     explicit DhcpClient(Network::Transmit transmit);
 

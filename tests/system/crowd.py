@@ -47,8 +47,10 @@ class Owner:
     without one; None: no answer before the owner gave up) and the virtual ms it took.
     """
 
-    def __init__(self, device, delay_ms=0):
+    def __init__(self, device, delay_ms=0, report=None, pause_ms=PAUSE_MS):
         self.device = device
+        self._report = report or network_report
+        self._pause_ms = pause_ms
         self.port = device.ports["http"]
         self.answers = []
         self.diagnosis = None
@@ -68,11 +70,11 @@ class Owner:
         status = self._status()
         if status is None and waited <= GIVE_UP_MS:
             if waited > PROMPT_MS and self.diagnosis is None:
-                self.diagnosis = network_report(self.device)
+                self.diagnosis = self._report(self.device)
             return
         self.answers.append((self._sent_at, status, waited))
         close_all([self._client])
-        self._client, self._next_at = None, now + PAUSE_MS
+        self._client, self._next_at = None, now + self._pause_ms
 
     def is_waiting(self):
         return self._client is not None
@@ -137,16 +139,22 @@ def stepped(device):
 
 
 def network_report(device):
-    """What the device's network looks like: its connections on ports 80 and 23 counted by link
-    and state, the queue of port 80's listener, and the pools. Time runs meanwhile."""
+    """`describe_network`, with time running meanwhile."""
     device.set(speed=1)
+    try:
+        return describe_network(device)
+    finally:
+        device.set(speed=0)
+
+
+def describe_network(device):
+    """What the device's network looks like: its connections on ports 80 and 23 counted by link
+    and state, the queue of port 80's listener, and the pools."""
     try:
         connections = device.shell("netstat")
         pools = device.shell("netstat -s")
     except (OSError, AssertionError) as error:
         return f"the USB shell did not answer: {error!r}"
-    finally:
-        device.set(speed=0)
     counts = {}
     pattern = r"^TCP +\d+ +\d+ +(\S+):(80|23) +\S+ +(\S+)"
     for local, port, state in re.findall(pattern, connections, re.M):

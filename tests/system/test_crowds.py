@@ -144,3 +144,19 @@ def test_a_syn_flood_from_wifi_leaves_usb_answering(tmp_path):
     result = json.loads(output.splitlines()[-1])
     assert result["syns"] > 0
     check_answers(result["answers"], result["diagnosis"])
+
+
+def test_an_on_link_syn_flood_leaves_usb_answering_in_real_time(tmp_path):
+    """Neighbours on the Wi-Fi subnet that never answer ARP must not cost the USB host its place in
+    the device's ARP table: every packet for the host would wait for ARP again, and one lost on the
+    way costs a retransmission, seconds later."""
+    program = pathlib.Path(__file__).with_name("syn_flood.py")
+    output = run_in_namespace([sys.executable, "-B", program, "--on-link"], tmp_path)
+    result = json.loads(output.splitlines()[-1])
+    print(f"{result['syns']} SYNs at {result['rate']:.0f}/s, {result['delivered']} frames "
+          f"delivered, {result['neighbours_asked']} of {result['neighbours']} neighbours asked "
+          f"for by ARP ({result['arp_requests']} requests)")
+    assert result["rate"] > 900 and result["delivered"] >= result["syns"]
+    # The device took SYNs from, and looked up, most of the neighbours: the flood is on the link.
+    assert result["neighbours_asked"] >= result["neighbours"] // 2
+    check_answers(result["answers"], result["diagnosis"])

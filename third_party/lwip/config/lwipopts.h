@@ -39,6 +39,9 @@
 // Interfaces
 #define ETH_PAD_SIZE 2
 #define ARP_QUEUEING 1
+// The USB host's entry is pinned from its DHCP lease; which entry a new address takes:
+// lib/network/neighbours.cpp.
+#define ETHARP_SUPPORT_STATIC_ENTRIES 1
 #define LWIP_NETIF_HOSTNAME 1
 #define LWIP_NETIF_STATUS_CALLBACK 1
 #define LWIP_NETIF_EXT_STATUS_CALLBACK 1
