@@ -320,7 +320,7 @@ FIRMWARE_TEST(TcpTimeWait, OnlyASynBeyondTheOldConnectionOpensANewOneAndAtOnce) 
         send({kPort, c.flags, c.seqno, first_sent + 2});
         EXPECT_EQ(sent.empty() ? 0 : sent[0].flags, c.reply);
         EXPECT_EQ(time_wait_entry(kPort) == nullptr, c.opens);
-        if (c.opens) {
+        if (c.opens && !sent.empty()) {
             EXPECT_EQ(sent[0].ackno, c.seqno + 1);
             const auto beyond_the_old = static_cast<int32_t>(sent[0].seqno - (first_sent + 2));
             EXPECT_GT(beyond_the_old, 0);
