@@ -95,8 +95,15 @@ uint16_t ones_complement_sum(std::span<const uint8_t> bytes, uint32_t sum = 0) {
     return static_cast<uint16_t>(sum);
 }
 
-/// An Ethernet frame that opens a TCP connection to port 80, and says no more.
-std::vector<uint8_t> syn(const char* from, uint16_t port, const char* to) {
+/// A TCP segment without options or data, to port 80.
+struct Segment {
+    uint16_t port = 0; // the peer's
+    uint8_t flags = 0;
+    uint32_t seqno = 0, ackno = 0;
+};
+
+/// An Ethernet frame that carries `segment` from `from` to `to`.
+std::vector<uint8_t> frame_of(const char* from, const Segment& segment, const char* to) {
     std::vector<uint8_t> frame(14 + 40);
     frame[12] = 0x08;
     uint8_t* ip = &frame[14];
@@ -108,29 +115,24 @@ std::vector<uint8_t> syn(const char* from, uint16_t port, const char* to) {
     const uint16_t ip_sum = ~ones_complement_sum({ip, 20});
     ip[10] = ip_sum >> 8, ip[11] = ip_sum & 0xFF;
 
-    uint8_t* tcp = ip + 20;
-    const std::array<uint8_t, 16> segment{static_cast<uint8_t>(port >> 8),
-                                          static_cast<uint8_t>(port),
-                                          0,
-                                          80,
-                                          0,
-                                          0,
-                                          0,
-                                          1,
-                                          0,
-                                          0,
-                                          0,
-                                          0,
-                                          0x50,
-                                          TCP_SYN,
-                                          0x10,
-                                          0};
-    std::memcpy(tcp, segment.data(), segment.size());
+    tcp_hdr tcp{};
+    tcp.src = lwip_htons(segment.port);
+    tcp.dest = PP_HTONS(80);
+    tcp.seqno = lwip_htonl(segment.seqno);
+    tcp.ackno = lwip_htonl(segment.ackno);
+    TCPH_HDRLEN_FLAGS_SET(&tcp, 5, segment.flags);
+    tcp.wnd = PP_HTONS(4096);
+    std::memcpy(ip + 20, &tcp, sizeof tcp);
     std::array<uint8_t, 12> pseudo{0, 0, 0, 0, 0, 0, 0, 0, 0, IP_PROTO_TCP, 0, 20};
     std::memcpy(&pseudo[0], ip + 12, 8);
-    const uint16_t tcp_sum = ~ones_complement_sum({tcp, 20}, ones_complement_sum(pseudo));
-    tcp[16] = tcp_sum >> 8, tcp[17] = tcp_sum & 0xFF;
+    const uint16_t tcp_sum = ~ones_complement_sum({ip + 20, 20}, ones_complement_sum(pseudo));
+    ip[36] = tcp_sum >> 8, ip[37] = tcp_sum & 0xFF;
     return frame;
+}
+
+/// An Ethernet frame that opens a TCP connection to port 80, and says no more.
+std::vector<uint8_t> syn(const char* from, uint16_t port, const char* to) {
+    return frame_of(from, {.port = port, .flags = TCP_SYN, .seqno = 1}, to);
 }
 
 /// A listener on port 80 that accepts whatever completes its handshake.
@@ -252,6 +254,28 @@ void flood_from_wifi(netif* wifi, int first_peer, int peers) {
 size_t arp_queue_used() {
     const NetworkCoreLock lock;
     return lwip_stats.memp[MEMP_ARP_QUEUE]->used;
+}
+
+/// What the device sends over `interface`, as segments, from now on.
+std::vector<Segment>& capture_segments(netif* interface) {
+    static std::vector<Segment> sent;
+    const NetworkCoreLock lock;
+    interface->output = [](netif*, pbuf* packet, const ip4_addr_t*) -> err_t {
+        tcp_hdr tcp{};
+        pbuf_copy_partial(packet, &tcp, sizeof tcp, IP_HLEN);
+        sent.push_back({lwip_ntohs(tcp.dest), static_cast<uint8_t>(TCPH_FLAGS(&tcp)),
+                        lwip_ntohl(tcp.seqno), lwip_ntohl(tcp.ackno)});
+        return ERR_OK;
+    };
+    netif_set_link_up(interface);
+    return sent;
+}
+
+const tcp_pcb* time_wait_entry(uint16_t port) {
+    const NetworkCoreLock lock;
+    const tcp_pcb* pcb = tcp_tw_pcbs;
+    while (pcb && pcb->remote_port != port) pcb = pcb->next;
+    return pcb;
 }
 
 } // namespace
@@ -400,6 +424,87 @@ FIRMWARE_TEST(Neighbours, TheUsbHostsEntryFollowsItsLease) {
         dhserv_deinit();
     }
     EXPECT_EQ(neighbour(usb, "10.0.4.22"), std::nullopt);
+}
+
+/// The device closes first, so its end waits in TIME-WAIT; then a segment comes from the same
+/// port.
+FIRMWARE_TEST(TcpTimeWait, OnlyASynBeyondTheOldConnectionOpensANewOneAndAtOnce) {
+    start_network();
+    netif* usb = add_interface(NetworkNetifUsb, "10.0.4.20");
+    std::vector<Segment>& sent = capture_segments(usb);
+    static tcp_pcb* accepted;
+    const auto send = [usb](const Segment& segment) {
+        network_ethernet_input(usb, frame_of("10.0.4.21", segment, "10.0.4.20"));
+        vesk_delay_tick(1);
+    };
+
+    // Near the end of the sequence space, so that "beyond" has to wrap around.
+    constexpr uint32_t kFirst = 0xFFFFFF00, kNext = kFirst + 2;
+    constexpr uint8_t kSyn = TCP_SYN, kAck = TCP_ACK, kRst = TCP_RST, kFin = TCP_FIN;
+    struct Case {
+        uint8_t flags;
+        uint32_t seqno;
+        bool still_listening;
+        uint8_t reply; // 0: none
+        bool opens;
+    };
+    for (const Case& c : {
+             Case{kSyn, kNext + 100'000, true, kSyn | kAck, true},
+             Case{kSyn, kNext + 1, true, kSyn | kAck, true},
+             Case{kSyn, kNext, true, kRst | kAck, false},
+             Case{kSyn, kNext - 100'000, true, kAck, false},
+             Case{kSyn | kAck, kNext + 100'000, true, kAck, false},
+             Case{kRst, kNext + 100'000, true, 0, false},
+             Case{kFin | kAck, kNext - 1, true, kAck, false}, // its last ACK was lost
+             Case{kSyn, kNext + 100'000, false, kAck, false},
+         }) {
+        SCOPED_TRACE(testing::Message() << int{c.flags} << " " << c.seqno - kNext);
+        {
+            const NetworkCoreLock lock;
+            tcp_pcb* socket = tcp_new();
+            tcp_bind(socket, IP_ANY_TYPE, 80);
+            tcp_accept(tcp_listen(socket), [](void*, tcp_pcb* pcb, err_t) -> err_t {
+                accepted = pcb;
+                return ERR_OK;
+            });
+        }
+        constexpr uint16_t kPort = 40000;
+        sent.clear();
+        send({kPort, TCP_SYN, kFirst});
+        ASSERT_EQ(sent.size(), 1U);
+        const uint32_t first_sent = sent[0].seqno;
+        send({kPort, TCP_ACK, kFirst + 1, first_sent + 1});
+        ASSERT_TRUE(accepted);
+        {
+            const NetworkCoreLock lock;
+            tcp_close(std::exchange(accepted, nullptr));
+        }
+        send({kPort, TCP_FIN | TCP_ACK, kFirst + 1, first_sent + 2});
+        ASSERT_TRUE(time_wait_entry(kPort));
+        if (!c.still_listening) {
+            const NetworkCoreLock lock;
+            tcp_close(reinterpret_cast<tcp_pcb*>(tcp_listen_pcbs.listen_pcbs));
+        }
+
+        sent.clear();
+        send({kPort, c.flags, c.seqno, first_sent + 2});
+        EXPECT_EQ(sent.empty() ? 0 : sent[0].flags, c.reply);
+        EXPECT_EQ(time_wait_entry(kPort) == nullptr, c.opens);
+        if (c.opens && !sent.empty()) {
+            EXPECT_EQ(sent[0].ackno, c.seqno + 1);
+            const auto beyond_the_old = static_cast<int32_t>(sent[0].seqno - (first_sent + 2));
+            EXPECT_GT(beyond_the_old, 0);
+            EXPECT_EQ(handshakes_on(usb), 1U);
+            send({kPort, TCP_ACK, c.seqno + 1, sent[0].seqno + 1});
+            EXPECT_TRUE(accepted);
+        }
+
+        const NetworkCoreLock lock;
+        accepted = nullptr;
+        while (tcp_active_pcbs) tcp_abort(tcp_active_pcbs);
+        while (tcp_tw_pcbs) tcp_abort(tcp_tw_pcbs);
+        if (c.still_listening) tcp_close(reinterpret_cast<tcp_pcb*>(tcp_listen_pcbs.listen_pcbs));
+    }
 }
 
 FIRMWARE_TEST(Network, MisuseIsFatal) {

@@ -1,5 +1,8 @@
 import pathlib
 import random
+import socket
+import statistics
+import threading
 import time
 from contextlib import ExitStack
 
@@ -51,3 +54,58 @@ def bench_shell_session_heap(bench):
         taken = (before - device.free_heap()) / 8
     # The shell lets a session in only while the heap has room for it besides what the API needs.
     bench.row("Heap for each idle shell session", taken, "bytes", at_most=32 * 1024)
+
+
+def bench_new_connections(bench):
+    """A client that polls on a new connection each time, as many scripts do. The host chooses the
+    source ports and reuses them, some of them while the device, which closed first, still holds the
+    old connection in TIME-WAIT."""
+    device = bench.device()
+    port = device.ports["http"]
+    request = b"GET /api/version HTTP/1.1\r\nHost: device\r\nConnection: close\r\n\r\n"
+    rate, minutes, patience = 4, 5, 30
+    # lwIP keeps a connection in TIME-WAIT for 2 min, but at this rate its pool of 128 connections
+    # holds only those of about the last 30 s: a new connection takes the place of the oldest.
+    time_wait = 30
+    closed_at = {}  # by source port: when the device last closed a connection from it
+    answers, reuses = [], []  # reuses: the seconds since the port's last connection was closed
+    lock = threading.Lock()
+
+    def ask():
+        start = time.monotonic()
+        try:
+            with socket.create_connection(("127.0.0.1", port), patience) as client:
+                source_port = client.getsockname()[1]
+                with lock:
+                    if source_port in closed_at:
+                        reuses.append(start - closed_at[source_port])
+                client.settimeout(max(0.001, start + patience - time.monotonic()))
+                client.sendall(request)
+                reply = b""
+                while data := client.recv(4096):
+                    reply += data
+            end = time.monotonic()
+            with lock:
+                closed_at[source_port] = end
+            answers.append(end - start if reply.startswith(b"HTTP/1.1 200") else None)
+        except OSError:
+            answers.append(None)
+
+    askers = []
+    start = time.monotonic()
+    for n in range(rate * 60 * minutes):
+        time.sleep(max(0, start + n / rate - time.monotonic()))
+        askers.append(threading.Thread(target=ask))
+        askers[-1].start()
+    for asker in askers:
+        asker.join()
+
+    answered = sorted(seconds for seconds in answers if seconds is not None)
+    bench.row(f"GET /api/version on a new USB connection, {rate}/s for {minutes} min", len(answers),
+              "requests")
+    bench.row("  from a port that the device had closed earlier in the run", len(reuses))
+    bench.row(f"    of them, less than {time_wait} s before", sum(gap < time_wait for gap in reuses))
+    bench.row(f"  unanswered within {patience} s", len(answers) - len(answered), at_most=0)
+    bench.row("  slower than 2 s", sum(seconds > 2 for seconds in answered))
+    bench.row("  median answer", statistics.median(answered) * 1000, "ms")
+    bench.row("  slowest answer", answered[-1], "s", at_most=2)

@@ -1,0 +1,102 @@
+"""A client that reuses its source port reaches the device at once.
+
+Every host gives a new connection a port of one that it has closed, and when the device closed
+first it still keeps that one in TIME-WAIT. Only real time shows it: the host's TCP (libslirp
+inside the simulator) would retransmit its handshake seconds later. So the device runs at speed 1.
+"""
+
+import socket
+import time
+
+from shell_client import PROMPT
+from wifi import join_wifi
+
+# Real seconds.
+PAUSE = 1
+BOUND = 2
+TIMEOUT = 10
+
+REQUEST = b"GET /api/version HTTP/1.1\r\nHost: device\r\nConnection: close\r\n\r\n"
+
+
+def connect_from(source_port, port, timeout=TIMEOUT):
+    client = socket.socket()
+    client.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    client.settimeout(timeout)
+    client.bind(("127.0.0.1", source_port))
+    client.connect(("127.0.0.1", port))
+    return client
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def read_until(client, marker):
+    received = b""
+    while marker not in received:
+        data = client.recv(4096)
+        assert data, f"closed after {received!r}"
+        received += data
+    return received
+
+
+def read_to_end(client):
+    received = b""
+    while data := client.recv(4096):
+        received += data
+    return received
+
+
+def ask_version(client):
+    client.sendall(REQUEST)
+    assert read_to_end(client).startswith(b"HTTP/1.1 200")
+
+
+def greet(client):
+    read_until(client, PROMPT)
+
+
+def leave_shell(client):
+    greet(client)
+    client.sendall(b"exit\r\n")
+    read_to_end(client)
+
+
+def answer_time(source_port, port, answer):
+    """Real seconds until the device has answered a new connection, or None if it did not."""
+    start = time.monotonic()
+    try:
+        with connect_from(source_port, port, BOUND + 1) as client:
+            answer(client)
+    except TimeoutError:
+        return None
+    return time.monotonic() - start
+
+
+def holds_in_time_wait(device, source_port):
+    lines = device.shell("netstat").splitlines()
+    return any(f":{source_port} " in line and line.endswith("TIME-WAIT") for line in lines)
+
+
+# The device closes each first connection: after a reply that says close, and after `exit`.
+CASES = {"http": (ask_version, ask_version), "shell": (leave_shell, greet)}
+
+
+def test_a_new_connection_from_a_port_that_the_device_closed_is_answered_at_once(device):
+    device.shell("sysctl cli_wifi_enabled 1")
+    join_wifi(device)
+    answers = {}
+    for link in ["", "wifi_"]:
+        for service, (first, again) in CASES.items():
+            port = device.ports[link + service]
+            source_port = free_port()
+            with connect_from(source_port, port) as client:
+                first(client)
+            time.sleep(PAUSE)
+            assert holds_in_time_wait(device, source_port), (link, service)
+            answers[link + service] = answer_time(source_port, port, again)
+    late = [case for case, seconds in answers.items() if seconds is None or seconds > BOUND]
+    assert not late, answers
