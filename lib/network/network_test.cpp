@@ -10,11 +10,17 @@
 #include "tests/support/card.h"
 #include "tests/support/firmware_test.h"
 
+#include <lwip/api.h>
 #include <lwip/etharp.h>
 #include <lwip/inet_chksum.h>
 #include <lwip/memp.h>
 #include <lwip/priv/tcp_priv.h>
+#include <lwip/sockets.h>
+#include <lwip/stats.h>
 #include <lwip/tcp.h>
+extern "C" {
+#include <lwip/priv/sockets_priv.h>
+}
 #include <lwip/tcpip.h>
 #include <lwip/udp.h>
 
@@ -505,6 +511,80 @@ FIRMWARE_TEST(TcpTimeWait, OnlyASynBeyondTheOldConnectionOpensANewOneAndAtOnce) 
         while (tcp_tw_pcbs) tcp_abort(tcp_tw_pcbs);
         if (c.still_listening) tcp_close(reinterpret_cast<tcp_pcb*>(tcp_listen_pcbs.listen_pcbs));
     }
+}
+
+/// A connection over the loopback interface, both ends in this thread.
+struct LoopbackConnection {
+    explicit LoopbackConnection(int listener) {
+        sockaddr_in address{.sin_len = sizeof address,
+                            .sin_family = AF_INET,
+                            .sin_port = PP_HTONS(80),
+                            .sin_addr = {PP_HTONL(INADDR_LOOPBACK)}};
+        client = lwip_socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_EQ(lwip_connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        server = lwip_accept(listener, nullptr, nullptr);
+    }
+    /// Whether lwIP still holds the server's end.
+    bool is_open() const {
+        const NetworkCoreLock lock;
+        return lwip_socket_dbg_get_socket(server)->conn->pcb.tcp != nullptr;
+    }
+    void send_to_server() const {
+        lwip_send(client, "x", 1, 0);
+        vesk_delay_tick(10);
+    }
+
+    int client = -1, server = -1;
+};
+
+/// The owner's newcomer at a full pool takes the place of the quietest idle connection offered,
+/// and of none other: one whose client has sent since, or that was never offered, stays.
+FIRMWARE_TEST(TcpAdmission, TheOwnersNewcomerDisplacesOnlyAnOfferedIdleConnection) {
+    start_network();
+    const NetworkThread thread;
+    netif* usb = add_interface(NetworkNetifUsb, "10.0.4.20");
+    const int listener = lwip_socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in any{.sin_len = sizeof any, .sin_family = AF_INET, .sin_port = PP_HTONS(80)};
+    lwip_bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof any);
+    lwip_listen(listener, 255);
+
+    // Both ends of each take one of lwIP's connections, and handshakes from USB, which no offer
+    // covers, take the rest.
+    std::vector<LoopbackConnection> connections;
+    connections.emplace_back(listener);
+    vesk_delay_tick(1500); // so that it is the quietest
+    while (connections.size() < MEMP_NUM_TCP_PCB / 2 - 4) connections.emplace_back(listener);
+    const stats_mem& pool = *lwip_stats.memp[MEMP_TCP_PCB];
+    for (uint16_t port = 2000; pool.used < pool.avail; ++port) {
+        open_connections(usb, "10.0.4.21", "10.0.4.20", 1, port);
+    }
+    const size_t handshakes = handshakes_on(usb);
+    enum { kQuietest, kOffered, kAnsweredSince, kNeverOffered, kOfferedUnread };
+    for (const int n : {kQuietest, kOffered, kAnsweredSince}) {
+        network_tcp_offer_idle(connections[n].server);
+    }
+    connections[kAnsweredSince].send_to_server();
+    char byte;
+    lwip_recv(connections[kAnsweredSince].server, &byte, 1, 0);
+    connections[kOfferedUnread].send_to_server();
+    network_tcp_offer_idle(connections[kOfferedUnread].server);
+
+    const auto open = [&] {
+        std::vector<bool> flags;
+        for (const int n : {kQuietest, kOffered, kAnsweredSince, kNeverOffered, kOfferedUnread}) {
+            flags.push_back(connections[n].is_open());
+        }
+        return flags;
+    };
+    EXPECT_EQ(open(), (std::vector<bool>{true, true, true, true, true}));
+    open_connections(usb, "10.0.4.21", "10.0.4.20", 1, 1000);
+    EXPECT_EQ(open(), (std::vector<bool>{false, true, true, true, true}));
+    // A displaced connection's client end goes with its reset, which leaves room for one more.
+    open_connections(usb, "10.0.4.21", "10.0.4.20", 2, 1001);
+    EXPECT_EQ(open(), (std::vector<bool>{false, false, true, true, true}));
+    open_connections(usb, "10.0.4.21", "10.0.4.20", 2, 1003);
+    EXPECT_EQ(open(), (std::vector<bool>{false, false, true, true, true}));
+    EXPECT_EQ(handshakes_on(usb), handshakes + 4) << "the fifth finds nothing that may give way";
 }
 
 FIRMWARE_TEST(Network, MisuseIsFatal) {

@@ -5,12 +5,20 @@
 /// over Wi-Fi share at most half of each listener's backlog and half of the connection pool, and
 /// what they have opened is what gives way when the owner needs room. An application keeps its own
 /// limits on what it serves; these are the ones that hold before it has even seen a connection.
+/// After them, an owner's connection that waits idle and that its application has offered gives
+/// way to the owner's newcomer, so that a crowd of the owner's own idle clients never locks out
+/// the next one: a client of an idle connection loses nothing but the connection.
 #include "lib/network/network.h"
 
+#include <lwip/api.h>
 #include <lwip/memp.h>
 #include <lwip/priv/tcp_priv.h>
 #include <lwip/stats.h>
 #include <lwip_hooks.h>
+extern "C" {
+// Without a C++ guard of its own.
+#include <lwip/priv/sockets_priv.h>
+}
 
 #include <algorithm>
 
@@ -58,6 +66,41 @@ bool may_give_way(const tcp_pcb& pcb) {
     return is_let_go(pcb) || is_stale_arrival(pcb);
 }
 
+/// The mark of an offered connection: its own callbacks, which do nothing, tell it apart, and its
+/// argument holds how far its application had read then. lwIP clears both when it frees the
+/// connection, so a mark never outlives it.
+constexpr tcp_ext_arg_callbacks kOffered{};
+
+/// Core lock only, which also makes its first call the only one that allocates.
+uint8_t offer_slot() {
+    static const uint8_t slot = tcp_ext_arg_alloc_id();
+    return slot;
+}
+
+/// The sequence number up to which the application has read.
+uint32_t read_up_to(const tcp_pcb& pcb) {
+    return pcb.rcv_nxt - (TCP_WND_MAX(&pcb) - pcb.rcv_wnd);
+}
+
+bool is_marked(const tcp_pcb_ext_args* marks) {
+    return marks[offer_slot()].callbacks == &kOffered;
+}
+
+/// Not yet accepted, from a listener whose application offers them, and silent so far.
+bool is_idle_arrival(const tcp_pcb& pcb) {
+    return (pcb.flags & TF_BACKLOGPEND) && pcb.listener && is_marked(pcb.listener->ext_args) &&
+           pcb.rcv_wnd == TCP_WND_MAX(&pcb);
+}
+
+/// Offered, and since then nothing has arrived, nothing of ours waits for its acknowledgement, and
+/// the application has not closed it.
+bool is_offered_idle(const tcp_pcb& pcb) {
+    if (pcb.state != ESTABLISHED || pcb.unsent || pcb.unacked) return false;
+    const uintptr_t read_when_offered =
+        reinterpret_cast<uintptr_t>(pcb.ext_args[offer_slot()].data);
+    return is_idle_arrival(pcb) || (is_marked(pcb.ext_args) && read_when_offered == pcb.rcv_nxt);
+}
+
 template <typename Visit>
 void for_each_pcb(Visit visit) {
     for (tcp_pcb* list : {tcp_active_pcbs, tcp_tw_pcbs}) {
@@ -65,16 +108,20 @@ void for_each_pcb(Visit visit) {
     }
 }
 
+/// Whether an aborted connection's peer is sent a reset, or learns of its end from the reset that
+/// answers its next segment.
+constexpr bool kTellingThePeer = true, kSilently = false;
+
 /// Aborts the longest quiet of the connections that `may_go` accepts, if there is one.
 template <typename Filter>
-bool evict_oldest(Filter may_go) {
+bool evict_oldest(Filter may_go, bool tell_peer) {
     tcp_pcb* oldest = nullptr;
     for_each_pcb([&](tcp_pcb& pcb) {
         if (may_go(pcb) && (!oldest || tcp_ticks - pcb.tmr >= tcp_ticks - oldest->tmr)) {
             oldest = &pcb;
         }
     });
-    if (oldest) tcp_abort(oldest);
+    if (oldest) tcp_abandon(oldest, tell_peer);
     return oldest != nullptr;
 }
 
@@ -88,36 +135,75 @@ bool admit_crowd(const tcp_pcb_listen& listener, const netif* wifi) {
         ++held;
         pending += is_pending_at(pcb, listener);
     });
-    if (pending >= crowd_backlog_share(listener) && !evict_oldest([&](const tcp_pcb& pcb) {
-            return is_crowd_entry(pcb, wifi) && is_pending_at(pcb, listener) &&
-                   is_stale_arrival(pcb);
-        })) {
+    const auto is_stale_place = [&](const tcp_pcb& pcb) {
+        return is_crowd_entry(pcb, wifi) && is_pending_at(pcb, listener) && is_stale_arrival(pcb);
+    };
+    if (pending >= crowd_backlog_share(listener) &&
+        !evict_oldest(is_stale_place, kTellingThePeer)) {
         return false;
     }
     const bool is_full = held >= kCrowdPoolShare || is_pool_full();
-    return !is_full || evict_oldest([&](const tcp_pcb& pcb) {
+    const auto is_giving_way = [&](const tcp_pcb& pcb) {
         return is_crowd_entry(pcb, wifi) && may_give_way(pcb);
-    });
+    };
+    return !is_full || evict_oldest(is_giving_way, kTellingThePeer);
 }
 
-/// The owner asks to connect: a full backlog gives up a Wi-Fi peer's place in it, and a full pool
-/// a Wi-Fi peer's connection, those that may give way first, or else one that the owner's side has
-/// let go of.
+/// The owner asks to connect: a full backlog gives up a Wi-Fi peer's place in it, or else that of
+/// an owner's connection that waits there silent and offered, and a full pool a Wi-Fi peer's
+/// connection, those that may give way first, or else one that the owner's side has let go of, or
+/// else the owner's offered idle connection.
+///
+/// A Wi-Fi peer's connection goes without a reset. The reset would leave through the co-processor's
+/// link, and this thread would wait for each one to be taken, while the owner's burst comes over
+/// USB at the bus's pace: after a Wi-Fi loop had left some sixty connections whose peers had gone,
+/// the waits let the USB frames overflow lwIP's queue, and the owner's lost SYN was sent again only
+/// 6 s later. A peer that is still there is answered with a reset when it next sends.
 void make_room_for_owner(const tcp_pcb_listen& listener, const netif* wifi) {
     if (listener.accepts_pending >= listener.backlog) {
-        evict_oldest([&](const tcp_pcb& pcb) {
+        const auto is_crowds_place = [&](const tcp_pcb& pcb) {
             return is_crowd_entry(pcb, wifi) && is_pending_at(pcb, listener);
-        });
+        };
+        const auto is_idle_place = [&](const tcp_pcb& pcb) {
+            return is_pending_at(pcb, listener) && is_offered_idle(pcb);
+        };
+        evict_oldest(is_crowds_place, kSilently) || evict_oldest(is_idle_place, kTellingThePeer);
     }
     if (!is_pool_full()) return;
     const auto is_crowd = [wifi](const tcp_pcb& pcb) { return is_crowd_entry(pcb, wifi); };
     const auto is_crowd_giving_way = [&](const tcp_pcb& pcb) {
         return is_crowd(pcb) && may_give_way(pcb);
     };
-    evict_oldest(is_crowd_giving_way) || evict_oldest(is_crowd) || evict_oldest(is_let_go);
+    evict_oldest(is_crowd_giving_way, kSilently) || evict_oldest(is_crowd, kSilently) ||
+        evict_oldest(is_let_go, kTellingThePeer) || evict_oldest(is_offered_idle, kTellingThePeer);
+}
+
+/// Core lock only. Null for a socket that is not a TCP one, or whose connection lwIP has dropped.
+tcp_pcb* tcp_of(int socket) {
+    const lwip_sock* const sock = lwip_socket_dbg_get_socket(socket);
+    const bool is_tcp = sock && sock->conn && NETCONNTYPE_GROUP(sock->conn->type) == NETCONN_TCP;
+    return is_tcp ? sock->conn->pcb.tcp : nullptr;
+}
+
+void mark(tcp_pcb& pcb, uintptr_t read) {
+    tcp_ext_arg_set_callbacks(&pcb, offer_slot(), &kOffered);
+    tcp_ext_arg_set(&pcb, offer_slot(), reinterpret_cast<void*>(read));
 }
 
 } // namespace
+
+void network_tcp_offer_idle(int socket) {
+    const NetworkCoreLock lock;
+    // What has arrived and is still unread makes the mark wrong from the start, so it never holds.
+    if (tcp_pcb* pcb = tcp_of(socket); pcb && pcb->state == ESTABLISHED) {
+        mark(*pcb, read_up_to(*pcb));
+    }
+}
+
+void network_tcp_offer_arrivals(int socket) {
+    const NetworkCoreLock lock;
+    if (tcp_pcb* pcb = tcp_of(socket); pcb && pcb->state == LISTEN) mark(*pcb, 0);
+}
 
 extern "C" err_t network_tcp_admit(tcp_pcb* pcb, const tcp_hdr* header) {
     const bool opens = (TCPH_FLAGS(header) & (TCP_SYN | TCP_ACK | TCP_RST)) == TCP_SYN;

@@ -8,6 +8,7 @@ import contextlib
 import json
 import pathlib
 import sys
+import time
 
 import pytest
 
@@ -136,6 +137,36 @@ def test_idle_usb_connections_make_room_for_a_new_request(joined):
         closed = [number for number, client in enumerate(idle) if client.has_spoken()]
         assert closed == list(range(len(closed)))
         idle[-1].request("GET", "version")
+
+
+def connect_and_drop_for(port, seconds):
+    """As `ConnectAndDrop`, in real time."""
+    clients = []
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        close_all(clients)
+        clients = [connect(port) for _ in range(160)]
+        time.sleep(HOLD_MS / 1000)
+    close_all(clients)
+
+
+# In real time, as the host's TCP retransmits: a SYN that the device loses is sent again only some
+# seconds later. The loop leaves Wi-Fi connections whose peer has gone without a word; the owner's
+# burst finds them, and then the pool full of its own connections, none of them closed yet.
+def test_the_owners_burst_after_a_wifi_loop_leaves_a_new_request_prompt(joined):
+    ports = joined.ports
+    connect_and_drop_for(ports["wifi_http"], 40)
+    time.sleep(5)
+    burst = [connect(ports["shell"]) for _ in range(60)]
+    burst += [connect(ports["http"]) for _ in range(100)]
+    try:
+        start = time.monotonic()
+        status = joined.api("GET", "version", expect=None).status
+        took = time.monotonic() - start
+    finally:
+        close_all(burst)
+    print(f"the new request: {status} after {took:.3f} s")
+    assert status == 200 and took <= 2
 
 
 def test_a_syn_flood_from_wifi_leaves_usb_answering(tmp_path):

@@ -195,6 +195,7 @@ void HttpConnection::handle_event(int event, void* data) {
 /// A Wi-Fi peer that finds no room closes its own connection: it must not take the owner's.
 void HttpConnection::on_accept() {
     if (count_ > kMaxConnections && !make_room() && is_from_wifi_) raw_.is_closing = 1;
+    offer_if_idle();
 }
 
 void HttpConnection::on_head(const HttpRequest& request) {
@@ -285,6 +286,13 @@ bool HttpConnection::has_outstayed(uint64_t now) const {
 bool HttpConnection::is_idle() const {
     return phase_ == Phase::Head && raw_.recv.len == 0 && raw_.send.len == 0 && !upload_ &&
            !pending_ && !raw_.is_closing;
+}
+
+/// Past the web server's own limit it closes such a connection itself, but the network may run out
+/// of connections first, to the shell's sessions among others. Then it is the network that makes
+/// room, and it knows only of those offered to it.
+void HttpConnection::offer_if_idle() {
+    if (is_idle()) network_tcp_offer_idle(static_cast<int>(reinterpret_cast<size_t>(raw_.fd)));
 }
 
 bool HttpConnection::may_displace(const HttpConnection& other) const {
@@ -385,6 +393,8 @@ void HttpConnection::finish_reply() {
         // The next request is here already, and nothing else may come to wake its parser.
         long received = 0;
         mg_call(&raw_, MG_EV_READ, &received);
+    } else {
+        offer_if_idle();
     }
 }
 

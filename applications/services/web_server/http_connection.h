@@ -117,6 +117,7 @@ private:
 
     bool has_outstayed(uint64_t now) const;
     bool is_idle() const;
+    void offer_if_idle();
     bool may_displace(const HttpConnection& other) const;
     bool make_room();
     void invite_body(const HttpRequest& request);

@@ -74,7 +74,11 @@ int32_t web_srv_start(void*) {
     MongooseLoop loop{kCallQueueDepth};
     server_loop = &loop;
     http_api_init();
-    vesk_check(mg_http_listen(loop.manager.get(), "http://0.0.0.0", http_event_handler, nullptr));
+    const mg_connection* listener =
+        mg_http_listen(loop.manager.get(), "http://0.0.0.0", http_event_handler, nullptr);
+    vesk_check(listener);
+    // Until a client has sent its request, it waits as an idle one does, and may give way as one.
+    network_tcp_offer_arrivals(static_cast<int>(reinterpret_cast<size_t>(listener->fd)));
     const vesk::Record<DeviceName> device_name{"device_name"};
     web_srv_discovery_init(device_name.get());
     loop.run();

@@ -68,6 +68,8 @@
 #define TCP_LISTEN_BACKLOG 1
 // Who may open connections: lib/network/tcp_admission.cpp.
 #define LWIP_HOOK_FILENAME "lwip_hooks.h"
+// There too: the mark of a connection that waits idle and may give way to the owner.
+#define LWIP_TCP_PCB_NUM_EXT_ARGS 1
 
 // Sockets keep their "lwip_" prefix, except inside Mongoose: the plain names are macros.
 #ifndef LWIP_COMPAT_SOCKETS
