@@ -14,8 +14,7 @@ constexpr Time kLongestClose = 600_s;
 void FinishedConnections::from_stack(wire::View frame, Time now) {
     const std::optional<Tcp> segment = packet::parse_tcp(frame);
     if (!segment) return;
-    const Key key{segment->from.address, segment->from.port, segment->to.address,
-                  segment->to.port};
+    const Key key{segment->from.address, segment->from.port, segment->to.address, segment->to.port};
     if (segment->has(packet::kRst)) {
         closing_.erase(key);
         return;
@@ -37,8 +36,7 @@ void FinishedConnections::from_stack(wire::View frame, Time now) {
 void FinishedConnections::to_stack(wire::View frame, Time now) {
     const std::optional<Tcp> segment = packet::parse_tcp(frame);
     if (!segment) return;
-    const Key key{segment->to.address, segment->to.port, segment->from.address,
-                  segment->from.port};
+    const Key key{segment->to.address, segment->to.port, segment->from.address, segment->from.port};
     if (segment->has(packet::kRst)) {
         closing_.erase(key);
         return;
@@ -60,9 +58,8 @@ auto FinishedConnections::follow(const Key& key, bool is_fin, Time now) -> Closi
     if (const auto found = closing_.find(key); found != closing_.end()) return &found->second;
     if (!is_fin) return nullptr;
     if (now - pruned_at_ >= kLongestClose) {
-        std::erase_if(closing_, [&](const auto& entry) {
-            return now - entry.second.since >= kLongestClose;
-        });
+        std::erase_if(closing_,
+                      [&](const auto& entry) { return now - entry.second.since >= kLongestClose; });
         pruned_at_ = now;
     }
     return &closing_.emplace(key, Closing{.since = now}).first->second;

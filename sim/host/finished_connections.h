@@ -1,12 +1,12 @@
 /// Ends what libslirp keeps of a TCP connection once both ends have finished it.
 ///
-/// libslirp keeps a connection that it closed first in TIME-WAIT for 10 s. A client on the host that
-/// connects again from the same port within that time gets a second connection of the same
+/// libslirp keeps a connection that it closed first in TIME-WAIT for 10 s. A client on the host
+/// that connects again from the same port within that time gets a second connection of the same
 /// addresses and ports inside libslirp, whose lookup remembers the connection that it served last:
 /// it takes the device's SYN-ACK for the old one's and answers it with a stale ACK or a reset, and
 /// the handshake waits for the device's retransmission. A real computer on the link refuses a port
-/// that it still holds, or ends the old connection to reuse it. Here the old one ends as soon as the
-/// device has acknowledged libslirp's FIN and libslirp the device's, with a reset that libslirp
+/// that it still holds, or ends the old connection to reuse it. Here the old one ends as soon as
+/// the device has acknowledged libslirp's FIN and libslirp the device's, with a reset that libslirp
 /// takes as the device's.
 ///
 /// It reads every frame that passes between libslirp and the device, and has no thread of its own.

@@ -98,6 +98,7 @@ std::optional<Tcp> parse_tcp(View frame) {
                .sequence = be32(tcp, 4),
                .acknowledged = be32(tcp, 8),
                .flags = u8(tcp, 13),
+               .window = be16(tcp, 14),
                .payload = tcp.subspan(header_size)};
 }
 
@@ -112,16 +113,16 @@ Bytes build_udp(const Udp& datagram) {
     return frame;
 }
 
-
 Bytes build_tcp(const Tcp& segment) {
-    const auto& [from, to, sequence, acknowledged, flags, payload] = segment;
+    const auto& [from, to, sequence, acknowledged, flags, window, payload] = segment;
     const auto header = [&](uint16_t sum) {
         Bytes header;
         put_be16(header, from.port);
         put_be16(header, to.port);
         put_be32(header, sequence);
         put_be32(header, acknowledged);
-        put(header, Bytes{kTcpSize / 4 << 4, flags, 0, 0}); // no window
+        put(header, Bytes{kTcpSize / 4 << 4, flags});
+        put_be16(header, window);
         put_be16(header, sum);
         put_be16(header, 0); // nothing urgent
         return header;

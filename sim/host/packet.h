@@ -1,4 +1,5 @@
-/// As much of Ethernet, ARP, IPv4, UDP and TCP as the host's side needs. Addresses are in host order.
+/// As much of Ethernet, ARP, IPv4, UDP and TCP as the host's side needs. Addresses are in host
+/// order.
 #pragma once
 
 #include <array>
@@ -41,6 +42,7 @@ struct Tcp {
     uint32_t sequence = 0;
     uint32_t acknowledged = 0;
     uint8_t flags = 0;
+    uint16_t window = 0;
     wire::View payload{};
 
     bool has(TcpFlag flag) const { return (flags & flag) != 0; }
@@ -57,7 +59,7 @@ std::optional<Udp> parse_udp(wire::View frame);
 std::optional<Tcp> parse_tcp(wire::View frame);
 
 wire::Bytes build_udp(const Udp& datagram);
-/// With no options and a window of 0.
+/// With no options.
 wire::Bytes build_tcp(const Tcp& segment);
 
 } // namespace sim::packet
