@@ -34,6 +34,7 @@ public:
     /// serving it has returned, and before the device's next frame.
     std::vector<wire::Bytes> take_resets() { return std::exchange(resets_, {}); }
 
+    /// How many connections it follows between their first FIN and their end.
     size_t followed() const { return closing_.size(); }
 
 private:
