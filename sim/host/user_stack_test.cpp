@@ -31,6 +31,8 @@ uint16_t free_port() {
 class UserStackTest : public testing::Test {
 protected:
     UserStackTest() {
+        // Virtual time runs ahead of real time, as nothing here waits for a real peer.
+        host::hurry_until(kNever - 1);
         stack.start({kComputer, 0xFFFF'FF00, kDevice},
                     [this](wire::View frame) { frames.emplace_back(frame.begin(), frame.end()); });
         // A gratuitous ARP request, so that the stack knows where the device is.
@@ -89,7 +91,6 @@ protected:
 };
 
 TEST_F(UserStackTest, AClientThatClosedFirstMeetsNoOldConnectionFromTheSamePort) {
-    host::hurry_until(kNever - 1);
     const uint16_t port = free_port();
     {
         const Descriptor client = connect_from(INADDR_LOOPBACK, port);

@@ -1,9 +1,10 @@
 """A client that reuses its source port reaches the device at once.
 
 Every host gives a new connection a port of one that it has closed. When the device closed first it
-still keeps that one in TIME-WAIT; when the client closed first, the computer does. Only real time
-shows it: the host's TCP (libslirp inside the simulator) would retransmit its handshake seconds
-later. So the device runs at speed 1.
+still keeps that one in TIME-WAIT. When the client closed first, the computer has kept it, and the
+simulated one must not take the device's answer to the new connection for the old one's. Only real
+time shows either: the host's TCP (libslirp inside the simulator) would retransmit its handshake, or
+the device its answer, seconds later. So the device runs at speed 1.
 """
 
 import re
