@@ -661,8 +661,9 @@ FIRMWARE_TEST(TcpAdmission, AtAFullPoolANewcomerTakesTheOldestClosedConnectionOf
         std::vector<int> kept, expected;
         for (size_t group = 0; group < c.pool.size(); ++group) {
             int count = 0;
-            for (int n = 0; n < c.pool[group].count; ++n)
+            for (int n = 0; n < c.pool[group].count; ++n) {
                 count += state_of(port_of(group, n)).has_value();
+            }
             kept.push_back(count);
             expected.push_back(c.pool[group].count - (static_cast<int>(group) == c.gives_way));
         }
