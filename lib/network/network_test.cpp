@@ -513,6 +513,168 @@ FIRMWARE_TEST(TcpTimeWait, OnlyASynBeyondTheOldConnectionOpensANewOneAndAtOnce) 
     }
 }
 
+/// A peer of one link, and the device's address there.
+struct Peer {
+    netif* link;
+    const char* from;
+    const char* to;
+};
+
+/// A connection from `port` to port 80, brought by the segments that the peer and the listener's
+/// application exchange into `state`: a live one, or one that the application (or, for LAST-ACK,
+/// the peer) has closed first. The device's segments go to `sent`.
+void open_in_state(const Peer& peer, uint16_t port, tcp_state state, std::vector<Segment>& sent) {
+    const auto send = [&](uint8_t flags, uint32_t seqno, uint32_t ackno) {
+        network_ethernet_input(peer.link,
+                               frame_of(peer.from, {port, flags, seqno, ackno}, peer.to));
+        vesk_delay_tick(1);
+    };
+    constexpr uint32_t kFirst = 1000;
+    send(TCP_SYN, kFirst, 0);
+    const auto syn_ack = std::ranges::find_if(sent, [port](const Segment& segment) {
+        return segment.port == port && segment.flags == (TCP_SYN | TCP_ACK);
+    });
+    ASSERT_NE(syn_ack, sent.end());
+    const uint32_t ours = syn_ack->seqno + 1; // the first byte after our SYN
+    send(TCP_ACK, kFirst + 1, ours);
+    const auto close_ours = [port] {
+        const NetworkCoreLock lock;
+        tcp_pcb* pcb = tcp_active_pcbs;
+        while (pcb && pcb->remote_port != port) pcb = pcb->next;
+        ASSERT_TRUE(pcb);
+        tcp_close(pcb);
+    };
+    switch (state) {
+    case ESTABLISHED: break;
+    case TIME_WAIT:
+        close_ours();
+        send(TCP_FIN | TCP_ACK, kFirst + 1, ours + 1);
+        break;
+    case FIN_WAIT_2:
+        close_ours();
+        send(TCP_ACK, kFirst + 1, ours + 1);
+        break;
+    case CLOSING: // both at once: the peer's FIN has not yet seen ours
+        close_ours();
+        send(TCP_FIN | TCP_ACK, kFirst + 1, ours);
+        break;
+    case LAST_ACK: // a listener without a receive callback closes at the peer's FIN
+        send(TCP_FIN | TCP_ACK, kFirst + 1, ours);
+        break;
+    default: FAIL() << "no way to " << tcp_debug_state_str(state);
+    }
+}
+
+/// Where a connection from `port` stands, if the device holds one.
+std::optional<tcp_state> state_of(uint16_t port) {
+    const NetworkCoreLock lock;
+    for (const tcp_pcb* list : {tcp_active_pcbs, tcp_tw_pcbs}) {
+        for (const tcp_pcb* pcb = list; pcb; pcb = pcb->next) {
+            if (pcb->remote_port == port) return pcb->state;
+        }
+    }
+    return {};
+}
+
+/// At a full pool, a newcomer of either link takes the place of a connection that lwIP would
+/// recycle, whichever link holds it: the longest in TIME-WAIT, then the longest quiet of the other
+/// closed ones. A Wi-Fi peer at its half of the pool recycles only Wi-Fi's, and never takes an
+/// owner's live connection; a live Wi-Fi connection gives way to the owner only when nothing that
+/// could be recycled is left.
+FIRMWARE_TEST(TcpAdmission, AtAFullPoolANewcomerTakesTheOldestClosedConnectionOfEitherLink) {
+    start_network();
+    const Peer wifi{add_interface(NetworkNetifWifi, "192.168.1.5"), "192.168.1.9", "192.168.1.5"};
+    const Peer usb{add_interface(NetworkNetifUsb, "10.0.4.20"), "10.0.4.21", "10.0.4.20"};
+    std::vector<Segment>& sent = capture_segments(wifi.link);
+    capture_segments(usb.link);
+    listen_on_port_80(255);
+
+    struct Group {
+        const Peer* peer;
+        tcp_state state;
+        int count;
+    };
+    constexpr int kRefused = -1;
+    struct Case {
+        std::vector<Group> pool; // the oldest first
+        const Peer* newcomer;
+        int gives_way; // the group that loses a connection to the newcomer
+    };
+    const Case cases[] = {
+        // The owner's polling has filled the pool with TIME-WAIT.
+        {{{&usb, TIME_WAIT, 128}}, &wifi, 0},
+        {{{&usb, TIME_WAIT, 128}}, &usb, 0},
+        {{{&wifi, ESTABLISHED, 32}, {&usb, TIME_WAIT, 96}}, &usb, 1},
+        // TIME-WAIT first, then the other closed ones, the owner's too, oldest first.
+        {{{&usb, FIN_WAIT_2, 32}, {&usb, TIME_WAIT, 32}, {&usb, ESTABLISHED, 64}}, &wifi, 1},
+        {{{&wifi, ESTABLISHED, 32},
+          {&usb, LAST_ACK, 16},
+          {&usb, CLOSING, 16},
+          {&usb, ESTABLISHED, 64}},
+         &wifi,
+         1},
+        {{{&usb, ESTABLISHED, 64},
+          {&wifi, CLOSING, 16},
+          {&wifi, LAST_ACK, 16},
+          {&wifi, ESTABLISHED, 32}},
+         &usb,
+         1},
+        // Wi-Fi at its half of the pool recycles only its own.
+        {{{&wifi, TIME_WAIT, 64}, {&usb, ESTABLISHED, 64}}, &wifi, 0},
+        {{{&wifi, TIME_WAIT, 64}, {&usb, ESTABLISHED, 64}}, &usb, 0},
+        {{{&usb, TIME_WAIT, 32},
+          {&wifi, LAST_ACK, 16},
+          {&wifi, ESTABLISHED, 48},
+          {&usb, ESTABLISHED, 32}},
+         &wifi,
+         1},
+        {{{&wifi, ESTABLISHED, 64}, {&usb, TIME_WAIT, 64}}, &wifi, kRefused},
+        {{{&wifi, ESTABLISHED, 64}, {&usb, TIME_WAIT, 64}}, &usb, 1},
+        // Nothing closed: the owner's live connections stay, Wi-Fi's give way to the owner.
+        {{{&wifi, ESTABLISHED, 32}, {&usb, ESTABLISHED, 96}}, &wifi, kRefused},
+        {{{&wifi, ESTABLISHED, 32}, {&usb, ESTABLISHED, 96}}, &usb, 0},
+    };
+    for (const Case& c : cases) {
+        std::string pool;
+        for (const Group& group : c.pool) {
+            pool += std::string(group.peer == &wifi ? " wifi " : " usb ") +
+                    tcp_debug_state_str(group.state) + " " + std::to_string(group.count);
+        }
+        SCOPED_TRACE(pool + (c.newcomer == &wifi ? ", wifi" : ", usb") + " newcomer");
+        sent.clear();
+        const auto port_of = [](size_t group, int n) {
+            return static_cast<uint16_t>(10'000 + 1000 * group + n);
+        };
+        for (size_t group = 0; group < c.pool.size(); ++group) {
+            for (int n = 0; n < c.pool[group].count; ++n) {
+                open_in_state(*c.pool[group].peer, port_of(group, n), c.pool[group].state, sent);
+                ASSERT_EQ(state_of(port_of(group, n)), c.pool[group].state) << n;
+            }
+            vesk_delay_tick(600); // a tick of lwIP's slow timer apart
+        }
+        ASSERT_EQ(lwip_stats.memp[MEMP_TCP_PCB]->used, MEMP_NUM_TCP_PCB);
+
+        constexpr uint16_t kNewcomer = 60'000;
+        network_ethernet_input(c.newcomer->link, syn(c.newcomer->from, kNewcomer, c.newcomer->to));
+        vesk_delay_tick(1);
+        EXPECT_EQ(state_of(kNewcomer).has_value(), c.gives_way != kRefused);
+        std::vector<int> kept, expected;
+        for (size_t group = 0; group < c.pool.size(); ++group) {
+            int count = 0;
+            for (int n = 0; n < c.pool[group].count; ++n) {
+                count += state_of(port_of(group, n)).has_value();
+            }
+            kept.push_back(count);
+            expected.push_back(c.pool[group].count - (static_cast<int>(group) == c.gives_way));
+        }
+        EXPECT_EQ(kept, expected);
+
+        const NetworkCoreLock lock;
+        while (tcp_active_pcbs) tcp_abort(tcp_active_pcbs);
+        while (tcp_tw_pcbs) tcp_abort(tcp_tw_pcbs);
+    }
+}
+
 /// A connection over the loopback interface, both ends in this thread.
 struct LoopbackConnection {
     explicit LoopbackConnection(int listener) {

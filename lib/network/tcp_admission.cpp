@@ -5,9 +5,14 @@
 /// over Wi-Fi share at most half of each listener's backlog and half of the connection pool, and
 /// what they have opened is what gives way when the owner needs room. An application keeps its own
 /// limits on what it serves; these are the ones that hold before it has even seen a connection.
-/// After them, an owner's connection that waits idle and that its application has offered gives
-/// way to the owner's newcomer, so that a crowd of the owner's own idle clients never locks out
-/// the next one: a client of an idle connection loses nothing but the connection.
+///
+/// At a full pool, a newcomer of either link first takes the place of a connection that lwIP
+/// itself would recycle, whichever link holds it: a script that polls on a new connection each
+/// time fills the pool with those in TIME-WAIT within half a minute, and a link that may hold only
+/// its own would be locked out by the other's. Only when none is left do a Wi-Fi peer's live
+/// connections give way to the owner, and then an owner's connection that waits idle and that its
+/// application has offered, so that a crowd of the owner's own idle clients never locks out the
+/// next one: a client of an idle connection loses nothing but the connection.
 #include "lib/network/network.h"
 
 #include <lwip/api.h>
@@ -62,10 +67,6 @@ bool is_stale_arrival(const tcp_pcb& pcb) {
     return is_arriving && tcp_ticks - pcb.tmr >= kStaleTicks;
 }
 
-bool may_give_way(const tcp_pcb& pcb) {
-    return is_let_go(pcb) || is_stale_arrival(pcb);
-}
-
 /// The mark of an offered connection: its own callbacks, which do nothing, tell it apart, and its
 /// argument holds how far its application had read then. lwIP clears both when it frees the
 /// connection, so a mark never outlives it.
@@ -109,25 +110,42 @@ void for_each_pcb(Visit visit) {
 }
 
 /// Whether an aborted connection's peer is sent a reset, or learns of its end from the reset that
-/// answers its next segment.
-constexpr bool kTellingThePeer = true, kSilently = false;
+/// answers its next segment. (A connection in TIME-WAIT goes without one either way.)
+constexpr auto kTellingThePeer = [](const tcp_pcb&) { return true; };
+constexpr auto kSilently = [](const tcp_pcb&) { return false; };
+constexpr auto kAnybodys = [](const tcp_pcb&) { return true; };
 
 /// Aborts the longest quiet of the connections that `may_go` accepts, if there is one.
-template <typename Filter>
-bool evict_oldest(Filter may_go, bool tell_peer) {
+template <typename Filter, typename Telling>
+bool evict_oldest(Filter may_go, Telling tells_peer) {
     tcp_pcb* oldest = nullptr;
     for_each_pcb([&](tcp_pcb& pcb) {
         if (may_go(pcb) && (!oldest || tcp_ticks - pcb.tmr >= tcp_ticks - oldest->tmr)) {
             oldest = &pcb;
         }
     });
-    if (oldest) tcp_abandon(oldest, tell_peer);
+    if (oldest) tcp_abandon(oldest, tells_peer(*oldest));
     return oldest != nullptr;
 }
 
-/// A Wi-Fi peer asks to connect: within its share it may, and at the edge of it the oldest of the
-/// Wi-Fi peers' entries that may give way makes room, so that a flood of handshakes that never end
-/// only ever displaces itself. Otherwise the peer tries again, as it would at a full backlog.
+/// Takes the place of one of the connections of `whose` that their application has closed, in the
+/// order in which lwIP recycles them for a newcomer: the longest in TIME-WAIT, or else the longest
+/// quiet of the others.
+template <typename Filter, typename Telling>
+bool recycle(Filter whose, Telling tells_peer) {
+    const auto is_waiting = [&](const tcp_pcb& pcb) {
+        return pcb.state == TIME_WAIT && whose(pcb);
+    };
+    const auto is_closed = [&](const tcp_pcb& pcb) { return is_let_go(pcb) && whose(pcb); };
+    return evict_oldest(is_waiting, tells_peer) || evict_oldest(is_closed, tells_peer);
+}
+
+/// A Wi-Fi peer asks to connect. At the edge of its share of the backlog, the oldest of the Wi-Fi
+/// peers' handshakes there that have waited long makes room, so that a flood of handshakes that
+/// never end only ever displaces itself. At the edge of its share of the pool, one of the Wi-Fi
+/// peers' own connections that may give way does. Within it, a full pool gives up whatever lwIP
+/// would recycle, of either link, or else a Wi-Fi peer's handshake that has waited long; the
+/// owner's live connections stay. Otherwise the peer tries again, as it would at a full backlog.
 bool admit_crowd(const tcp_pcb_listen& listener, const netif* wifi) {
     uint32_t held = 0, pending = 0;
     for_each_pcb([&](const tcp_pcb& pcb) {
@@ -142,17 +160,21 @@ bool admit_crowd(const tcp_pcb_listen& listener, const netif* wifi) {
         !evict_oldest(is_stale_place, kTellingThePeer)) {
         return false;
     }
-    const bool is_full = held >= kCrowdPoolShare || is_pool_full();
-    const auto is_giving_way = [&](const tcp_pcb& pcb) {
-        return is_crowd_entry(pcb, wifi) && may_give_way(pcb);
+    const auto is_crowd = [wifi](const tcp_pcb& pcb) { return is_crowd_entry(pcb, wifi); };
+    const auto is_stale_crowd = [&](const tcp_pcb& pcb) {
+        return is_crowd(pcb) && is_stale_arrival(pcb);
     };
-    return !is_full || evict_oldest(is_giving_way, kTellingThePeer);
+    if (held >= kCrowdPoolShare) {
+        return recycle(is_crowd, kTellingThePeer) || evict_oldest(is_stale_crowd, kTellingThePeer);
+    }
+    return !is_pool_full() || recycle(kAnybodys, kTellingThePeer) ||
+           evict_oldest(is_stale_crowd, kTellingThePeer);
 }
 
 /// The owner asks to connect: a full backlog gives up a Wi-Fi peer's place in it, or else that of
-/// an owner's connection that waits there silent and offered, and a full pool a Wi-Fi peer's
-/// connection, those that may give way first, or else one that the owner's side has let go of, or
-/// else the owner's offered idle connection.
+/// an owner's connection that waits there silent and offered. A full pool gives up whatever lwIP
+/// would recycle, of either link, or else a Wi-Fi peer's connection, a handshake that has waited
+/// long first, or else the owner's offered idle connection.
 ///
 /// A Wi-Fi peer's connection goes without a reset. The reset would leave through the co-processor's
 /// link, and this thread would wait for each one to be taken, while the owner's burst comes over
@@ -171,11 +193,12 @@ void make_room_for_owner(const tcp_pcb_listen& listener, const netif* wifi) {
     }
     if (!is_pool_full()) return;
     const auto is_crowd = [wifi](const tcp_pcb& pcb) { return is_crowd_entry(pcb, wifi); };
-    const auto is_crowd_giving_way = [&](const tcp_pcb& pcb) {
-        return is_crowd(pcb) && may_give_way(pcb);
+    const auto is_stale_crowd = [&](const tcp_pcb& pcb) {
+        return is_crowd(pcb) && is_stale_arrival(pcb);
     };
-    evict_oldest(is_crowd_giving_way, kSilently) || evict_oldest(is_crowd, kSilently) ||
-        evict_oldest(is_let_go, kTellingThePeer) || evict_oldest(is_offered_idle, kTellingThePeer);
+    const auto tells_owners_peers = [&](const tcp_pcb& pcb) { return !is_crowd(pcb); };
+    recycle(kAnybodys, tells_owners_peers) || evict_oldest(is_stale_crowd, kSilently) ||
+        evict_oldest(is_crowd, kSilently) || evict_oldest(is_offered_idle, kTellingThePeer);
 }
 
 /// Core lock only. Null for a socket that is not a TCP one, or whose connection lwIP has dropped.

@@ -6,6 +6,8 @@ import threading
 import time
 from contextlib import ExitStack
 
+from wifi import join_wifi
+
 
 def seconds(action):
     start = time.perf_counter()
@@ -59,23 +61,24 @@ def bench_shell_session_heap(bench):
 def bench_new_connections(bench):
     """A client that polls on a new connection each time, as many scripts do. The host chooses the
     source ports and reuses them, some of them while the device, which closed first, still holds the
-    old connection in TIME-WAIT."""
-    device = bench.device()
-    port = device.ports["http"]
+    old connection in TIME-WAIT. Beside it, a Wi-Fi client polls so too, more slowly: the owner's
+    connections in TIME-WAIT soon fill the pool, and the Wi-Fi client's must take their places."""
+    device = join_wifi(bench.device())
     request = b"GET /api/version HTTP/1.1\r\nHost: device\r\nConnection: close\r\n\r\n"
-    rate, minutes, patience = 4, 5, 30
+    rate, wifi_rate, minutes, patience = 4, 1, 5, 30
     # lwIP keeps a connection in TIME-WAIT for 2 min, but at this rate its pool of 128 connections
     # holds only those of about the last 30 s: a new connection takes the place of the oldest.
     time_wait = 30
-    closed_at = {}  # by source port: when the device last closed a connection from it
-    answers, reuses = [], []  # reuses: the seconds since the port's last connection was closed
+    closed_at = {}  # by USB source port: when the device last closed a connection from it
+    reuses = []  # the seconds since the port's last connection was closed
+    answers = {"http": [], "wifi_http": []}
     lock = threading.Lock()
 
-    def ask():
+    def ask(link):
         start = time.monotonic()
         try:
-            with socket.create_connection(("127.0.0.1", port), patience) as client:
-                source_port = client.getsockname()[1]
+            with socket.create_connection(("127.0.0.1", device.ports[link]), patience) as client:
+                source_port = client.getsockname()[1] if link == "http" else None
                 with lock:
                     if source_port in closed_at:
                         reuses.append(start - closed_at[source_port])
@@ -86,26 +89,37 @@ def bench_new_connections(bench):
                     reply += data
             end = time.monotonic()
             with lock:
-                closed_at[source_port] = end
-            answers.append(end - start if reply.startswith(b"HTTP/1.1 200") else None)
+                if source_port:
+                    closed_at[source_port] = end
+            answers[link].append(end - start if reply.startswith(b"HTTP/1.1 200") else None)
         except OSError:
-            answers.append(None)
+            answers[link].append(None)
 
     askers = []
     start = time.monotonic()
     for n in range(rate * 60 * minutes):
         time.sleep(max(0, start + n / rate - time.monotonic()))
-        askers.append(threading.Thread(target=ask))
-        askers[-1].start()
+        links = ["http"] + (["wifi_http"] if n % (rate // wifi_rate) == 0 else [])
+        for link in links:
+            askers.append(threading.Thread(target=ask, args=(link,)))
+            askers[-1].start()
     for asker in askers:
         asker.join()
 
-    answered = sorted(seconds for seconds in answers if seconds is not None)
-    bench.row(f"GET /api/version on a new USB connection, {rate}/s for {minutes} min", len(answers),
-              "requests")
+    def answered(link):
+        return sorted(seconds for seconds in answers[link] if seconds is not None)
+
+    usb, wifi = answered("http"), answered("wifi_http")
+    bench.row(f"GET /api/version on a new USB connection, {rate}/s for {minutes} min",
+              len(answers["http"]), "requests")
     bench.row("  from a port that the device had closed earlier in the run", len(reuses))
     bench.row(f"    of them, less than {time_wait} s before", sum(gap < time_wait for gap in reuses))
-    bench.row(f"  unanswered within {patience} s", len(answers) - len(answered), at_most=0)
-    bench.row("  slower than 2 s", sum(seconds > 2 for seconds in answered))
-    bench.row("  median answer", statistics.median(answered) * 1000, "ms")
-    bench.row("  slowest answer", answered[-1], "s", at_most=2)
+    bench.row(f"  unanswered within {patience} s", len(answers["http"]) - len(usb), at_most=0)
+    bench.row("  slower than 2 s", sum(seconds > 2 for seconds in usb))
+    bench.row("  median answer", statistics.median(usb or [patience]) * 1000, "ms")
+    bench.row("  slowest answer", usb[-1] if usb else patience, "s", at_most=2)
+    bench.row(f"  beside it, on a new Wi-Fi connection, {wifi_rate}/s", len(answers["wifi_http"]),
+              "requests")
+    bench.row(f"    unanswered within {patience} s", len(answers["wifi_http"]) - len(wifi),
+              at_most=0)
+    bench.row("    slowest answer", wifi[-1] if wifi else patience, "s", at_most=2)
