@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lwip/err.h"
+#include "tcp_isn.h"
 
 #ifdef __cplusplus
 extern "C" {
