@@ -10,12 +10,14 @@ It runs as root of a network namespace of its own, in which the Wi-Fi link is a 
 prints the figures of each boot as the last line, in JSON.
 """
 
+import errno
 import json
 import socket
 import struct
 import subprocess
 import sys
 import threading
+import time
 
 from device import Device
 from syn_flood import DEVICE_ADDRESS, HOST_ADDRESS, TAP, pin_device_address, set_up_links
@@ -51,12 +53,22 @@ class Segments:
 
 
 def connect_from(source_port):
-    client = socket.socket()
-    client.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    client.settimeout(10)
-    client.bind((HOST_ADDRESS, source_port))
-    client.connect((DEVICE_ADDRESS, 80))
-    return client
+    # This end of a connection that the device closed first is free once its own FIN has been
+    # acknowledged, which may take a retransmission.
+    for _ in range(50):
+        client = socket.socket()
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        client.settimeout(10)
+        client.bind((HOST_ADDRESS, source_port))
+        try:
+            client.connect((DEVICE_ADDRESS, 80))
+            return client
+        except OSError as error:
+            client.close()
+            if error.errno != errno.EADDRNOTAVAIL:
+                raise
+            time.sleep(0.1)
+    raise AssertionError(f"port {source_port} stayed in use")
 
 
 def syn_ack_number(segments, source_port, action):
@@ -121,8 +133,9 @@ def boot(folder, seed):
         # The device's clock at about the same time, to take its part out of the numbers.
         clock_ms = device.advance(0)
         old = syn_ack_number(segments, REOPENED_PORT, ask_until_closed)
-        in_time_wait = any(f":{REOPENED_PORT} " in line and line.endswith("TIME-WAIT")
-                           for line in device.shell("netstat").splitlines())
+        in_time_wait = device.wait_until(lambda: any(
+            f":{REOPENED_PORT} " in line and line.endswith("TIME-WAIT")
+            for line in device.shell("netstat").splitlines()), timeout_ms=5000, step_ms=100)
         reopened = syn_ack_number(segments, REOPENED_PORT, reset)
         local_port, own_number = own_connection(device, segments)
     except BaseException:
