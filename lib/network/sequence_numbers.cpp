@@ -20,5 +20,4 @@ void network_key_sequence_numbers() {
     // The secret is new at each boot, so the clock may start there too: it keeps the numbers of
     // one boot's connections in order, and the secret sets each boot's apart.
     lwip_init_tcp_isn(0, secret.data());
-    secret.fill(0);
 }
