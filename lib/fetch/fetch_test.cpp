@@ -13,11 +13,25 @@ using namespace test;
 constexpr char kPath[] = "/ext/downloads/file";
 constexpr size_t kBodySize = 40'000;
 
+/// What some servers send before the response, asked or not.
+constexpr char kInterim[] = "HTTP/1.1 100 Continue\r\n\r\n"
+                            "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n";
+constexpr char kFinal[] = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n";
+
 void answer(mg_connection* connection, int event, void* data) {
+    // The final response to "/apart", a turn after the interim ones.
+    if (event == MG_EV_POLL && std::exchange(connection->fn_data, nullptr)) {
+        mg_printf(connection, "%sbody", kFinal);
+    }
     if (event != MG_EV_HTTP_MSG) return;
     const mg_str uri = static_cast<mg_http_message*>(data)->uri;
     if (mg_strcmp(uri, mg_str("/stall")) == 0) {
         mg_printf(connection, "HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\npart");
+    } else if (mg_strcmp(uri, mg_str("/together")) == 0) {
+        mg_printf(connection, "%s%sbody", kInterim, kFinal);
+    } else if (mg_strcmp(uri, mg_str("/apart")) == 0) {
+        mg_printf(connection, "%s", kInterim);
+        connection->fn_data = connection;
     } else {
         const int status = mg_strcmp(uri, mg_str("/file")) == 0 ? 200 : 404;
         mg_http_reply(connection, status, "", "%s", std::string(kBodySize, 'x').c_str());
@@ -82,6 +96,22 @@ FIRMWARE_TEST(Fetch, AStopAbortsOneRun) {
     EXPECT_EQ(fetch_run(fetch.get(), &request), FetchStatusAborted);
     fetch_set_rx_data_callback(fetch.get(), nullptr);
     EXPECT_EQ(fetch_run(fetch.get(), &request), FetchStatusOk);
+}
+
+FIRMWARE_TEST(Fetch, TakesTheResponseAfterInterimOnes) {
+    start_server();
+    const FetchPtr fetch{fetch_alloc()};
+    std::string head, body;
+    fetch_set_header_callback(fetch.get(), [&](std::string_view text) { head += text; });
+    fetch_set_rx_data_callback(fetch.get(), [&](std::string_view data) { body += data; });
+    for (const char* path : {"/together", "/apart"}) {
+        head.clear();
+        body.clear();
+        const FetchRequest request{.url = std::string{"http://127.0.0.1"} + path};
+        EXPECT_EQ(fetch_run(fetch.get(), &request), FetchStatusOk) << path;
+        EXPECT_EQ(head, kFinal) << path;
+        EXPECT_EQ(body, "body") << path;
+    }
 }
 
 FIRMWARE_TEST(FetchLoader, LeavesAClosedFileOrNone) {

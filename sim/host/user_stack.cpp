@@ -24,12 +24,22 @@ in_addr to_in_addr(uint32_t address) {
     return {htonl(address)};
 }
 
-const SlirpCb& callbacks() {
+} // namespace
+
+UserStack::UserStack(const std::vector<PortForward>& forwards) : slirp_{nullptr, slirp_cleanup} {
+    // libslirp writes to sockets whose client may have gone.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const PortForward& forward : forwards) listeners_.push_back(listen_on(forward));
+}
+
+const SlirpCb& UserStack::callbacks() {
     static const SlirpCb table = [] {
         SlirpCb callbacks{};
-        callbacks.send_packet = [](const void* frame, size_t size, void* transmit) {
-            (*static_cast<Network::Transmit*>(transmit))(
-                {static_cast<const uint8_t*>(frame), size});
+        callbacks.send_packet = [](const void* data, size_t size, void* opaque) {
+            UserStack& stack = *static_cast<UserStack*>(opaque);
+            const wire::View frame{static_cast<const uint8_t*>(data), size};
+            stack.finished_.from_stack(frame, now());
+            stack.transmit_(frame);
             return static_cast<ssize_t>(size);
         };
         callbacks.clock_get_ns = [](void*) { return now(); };
@@ -39,14 +49,6 @@ const SlirpCb& callbacks() {
         return callbacks;
     }();
     return table;
-}
-
-} // namespace
-
-UserStack::UserStack(const std::vector<PortForward>& forwards) : slirp_{nullptr, slirp_cleanup} {
-    // libslirp writes to sockets whose client may have gone.
-    std::signal(SIGPIPE, SIG_IGN);
-    for (const PortForward& forward : forwards) listeners_.push_back(listen_on(forward));
 }
 
 auto UserStack::listen_on(const PortForward& forward) -> Listener {
@@ -79,13 +81,14 @@ void UserStack::start(const Config& config, Network::Transmit transmit) {
     settings.if_mtu = config.mtu;
     settings.disable_dhcp = settings.disable_dns = !config.dns_address;
     transmit_ = std::move(transmit);
-    slirp_.reset(slirp_new(&settings, &callbacks(), &transmit_));
+    slirp_.reset(slirp_new(&settings, &callbacks(), this));
     forward_to(config.device_address);
 }
 
 void UserStack::stop(bool keep_clients_waiting) {
     keep_clients_waiting_ = keep_clients_waiting;
     slirp_.reset();
+    finished_ = {};
     device_address_ = 0;
     prepared_ = false;
 }
@@ -110,7 +113,17 @@ void UserStack::forward_to(uint32_t device_address) {
 }
 
 void UserStack::receive(wire::View frame) {
-    if (slirp_) slirp_input(slirp_.get(), frame.data(), static_cast<int>(frame.size()));
+    if (!slirp_) return;
+    finished_.to_stack(frame, now());
+    slirp_input(slirp_.get(), frame.data(), static_cast<int>(frame.size()));
+    end_finished_connections();
+}
+
+void UserStack::end_finished_connections() {
+    // libslirp is not reentered from its own callback.
+    for (const wire::Bytes& reset : finished_.take_resets()) {
+        slirp_input(slirp_.get(), reset.data(), static_cast<int>(reset.size()));
+    }
 }
 
 std::vector<pollfd> UserStack::stack_descriptors() {
@@ -165,6 +178,7 @@ void UserStack::dispatch(std::span<const pollfd> descriptors) {
         return events;
     };
     slirp_pollfds_poll(slirp_.get(), false, get_events, &descriptors);
+    end_finished_connections();
 }
 
 } // namespace sim

@@ -6,9 +6,11 @@
 
 #include "sim/core/host.h"
 #include "sim/host/descriptor.h"
+#include "sim/host/finished_connections.h"
 #include "sim/host/network.h"
 
 struct Slirp;
+struct SlirpCb;
 
 namespace sim {
 
@@ -47,6 +49,9 @@ private:
     };
 
     static Listener listen_on(const PortForward& forward);
+    static const SlirpCb& callbacks();
+    /// Hands libslirp the resets that its last call made due.
+    void end_finished_connections();
     std::vector<pollfd> stack_descriptors();
     uint32_t append_stack_descriptors(std::vector<pollfd>& descriptors);
 
@@ -57,6 +62,7 @@ private:
     bool keep_clients_waiting_ = false;
 
     Network::Transmit transmit_;
+    FinishedConnections finished_;
     std::unique_ptr<Slirp, void (*)(Slirp*)> slirp_;
     uint32_t device_address_ = 0;
 

@@ -335,6 +335,35 @@ def test_the_api_is_reached_through_the_broker(linked, cloud):
     assert account(linked)["linked"]
 
 
+def asking_first(line, body=None):
+    """A request that waits to be told to go on before it sends its body, as curl's do. Without a
+    body, the five bytes that it names never come."""
+    length = 5 if body is None else len(body)
+    return (f"{line} HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: {length}\r\n\r\n"
+            f"{body or ''}").encode()
+
+
+def test_the_cloud_gets_only_final_replies(linked, cloud):
+    """The web server tells a client that asks first to go on, and that is no answer to publish."""
+    # A body that never comes: the server waits for it, so only the proxy's own time-out ends them.
+    for index, method in enumerate(["HEAD", "GET", "POST"]):
+        cloud.send("http-request", asking_first(f"{method} /api/version"), reply_to="first",
+                   qos=2, CorrelationData=b"%d" % index)
+    # An upload ends sooner than the proxy waits, with its own refusal, 3 s after it came. The
+    # others came before it, so 5 s later their time is up.
+    upload = cloud.http(asking_first("POST /api/storage/write?path=/ext/f"))
+    assert upload.startswith(b"HTTP/1.1 408 ") and upload.endswith(b'{"error":"Upload timeout"}\n')
+    linked.advance(5000)
+
+    # What comes after them is answered, with its body there from the start too.
+    named = cloud.http(asking_first("POST /api/name", '{"name":"Hall"}'))
+    assert named.startswith(b"HTTP/1.1 200 ") and named.endswith(b'{"result":"OK"}\n')
+    assert cloud.http(b"GET /api/version HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 200 ")
+    # Anything published for the first three would have come before those answers.
+    assert cloud.take_all("first") == []
+    assert linked.console().count("HTTP timeout") == 3
+
+
 def test_what_the_proxy_refuses_by_one_route_it_refuses_by_every_route(linked, cloud):
     stored = {path: linked.read(path) for path in [SETTINGS, STATE]}
     rogue = json.dumps(backend("mqtt://rogue.test:1883", ignore_server_cert=True))

@@ -1,12 +1,17 @@
 """A client that reuses its source port reaches the device at once.
 
-Every host gives a new connection a port of one that it has closed, and when the device closed
-first it still keeps that one in TIME-WAIT. Only real time shows it: the host's TCP (libslirp
-inside the simulator) would retransmit its handshake seconds later. So the device runs at speed 1.
+Every host gives a new connection a port of one that it has closed. When the device closed first it
+still keeps that one in TIME-WAIT. When the client closed first, the computer has kept it, and the
+simulated one must not take the device's answer to the new connection for the old one's. Only real
+time shows either: the host's TCP (libslirp inside the simulator) would retransmit its handshake, or
+the device its answer, seconds later. So the device runs at speed 1.
 """
 
+import re
 import socket
 import time
+
+import pytest
 
 from shell_client import PROMPT
 from wifi import join_wifi
@@ -14,6 +19,8 @@ from wifi import join_wifi
 # Real seconds.
 PAUSE = 1
 BOUND = 2
+QUICK_BOUND = 1
+AGAIN = 5
 TIMEOUT = 10
 
 REQUEST = b"GET /api/version HTTP/1.1\r\nHost: device\r\nConnection: close\r\n\r\n"
@@ -53,6 +60,18 @@ def read_to_end(client):
 def ask_version(client):
     client.sendall(REQUEST)
     assert read_to_end(client).startswith(b"HTTP/1.1 200")
+
+
+def ask_version_and_keep(client):
+    client.sendall(REQUEST.replace(b"close", b"keep-alive"))
+    head = read_until(client, b"\r\n\r\n")
+    assert head.startswith(b"HTTP/1.1 200")
+    length = int(re.search(rb"\r\nContent-Length: *(\d+)", head, re.IGNORECASE)[1])
+    body = head.partition(b"\r\n\r\n")[2]
+    while len(body) < length:
+        data = client.recv(4096)
+        assert data, f"closed after {body!r}"
+        body += data
 
 
 def greet(client):
@@ -99,6 +118,27 @@ def test_a_new_connection_from_a_port_that_the_device_closed_is_answered_at_once
             assert holds_in_time_wait(device, source_port), (link, service)
             answers[link + service] = answer_time(source_port, port, again)
     late = [case for case, seconds in answers.items() if seconds is None or seconds > BOUND]
+    assert not late, answers
+
+
+@pytest.mark.parametrize("link", ["", "wifi_"], ids=["usb", "wifi"])
+def test_a_client_that_closed_first_is_answered_at_once_from_the_same_port(device, link):
+    if link:
+        device.shell("sysctl cli_wifi_enabled 1")
+        join_wifi(device)
+    answers = {}
+    # As a browser or curl, the client closes once it has its answer.
+    for service, answer in {"http": ask_version_and_keep, "shell": greet}.items():
+        port = device.ports[link + service]
+        source_port = free_port()
+        with connect_from(source_port, port) as client:
+            answer(client)
+        answers[service] = []
+        for _ in range(AGAIN):
+            time.sleep(PAUSE)
+            answers[service].append(answer_time(source_port, port, answer, QUICK_BOUND))
+    late = {service: seconds for service, seconds in answers.items()
+            if any(second is None or second > QUICK_BOUND for second in seconds)}
     assert not late, answers
 
 

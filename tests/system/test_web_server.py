@@ -10,6 +10,7 @@ import pytest
 
 from api_client import openapi
 from device import ROOT
+from wifi import join_wifi
 
 WWW = "/ext/apps_assets/web_server/www"
 TOO_LARGE = (413, "Payload Too Large")
@@ -179,6 +180,82 @@ def test_an_http_1_0_connection_ends_with_its_reply_unless_it_asks_to_be_kept(de
         client.socket.sendall(b'{"name":"Old"}')
         assert client.reply().json == {"result": "OK"}
         assert closes_at_once(device, client)
+
+
+def says(reply, option):
+    """Whether the reply's Connection header lists `option`."""
+    listed = ",".join(reply.headers.get_all("Connection") or [])
+    return option in {word.strip().lower() for word in listed.split(",")}
+
+
+def is_ended(device, client):
+    """Whether the device ends the connection after the reply that has been read: it closes at
+    once, or else a next request on it is answered."""
+    for _ in range(15):
+        if client.has_spoken():
+            assert client.rest() == b""
+            return True
+        device.advance(20)
+    client.request("GET", "version")
+    return False
+
+
+# Each kind of reply, and whether the device always ends the connection after it.
+EVERY_KIND_OF_REPLY = [
+    # The pages, and what Mongoose answers for them itself.
+    ("http", "GET", "/", None, {}, 200, False),
+    ("http", "GET", "/missing", None, {}, 404, False),
+    ("http", "GET", "/sub/", None, {"Accept-Encoding": "identity"}, 406, False),
+    ("http", "GET", "/%2e%2e/x", None, {}, 400, False),
+    # The API's own replies: JSON, an error, a file streamed, others, one from another thread.
+    ("http", "GET", "version", None, {}, 200, False),
+    ("http", "GET", "storage/read", None, {}, 400, False),
+    ("http", "GET", "nonexistent", None, {}, 404, False),
+    ("http", "GET", "storage/read?path=/ext/file.bin", None, {}, 200, False),
+    ("http", "GET", "screen?display=0", None, {}, 200, False),
+    ("http", "GET", "time/tzlist", None, {}, 200, False),
+    ("http", "POST", "display/draw", DRAWING, {}, 200, False),
+    # The router's: methods, an upgrade without its key, a preflight, HEAD.
+    ("http", "POST", "version", None, {}, 405, False),
+    ("http", "GET", "status/ws", None, {}, 405, False),
+    ("http", "OPTIONS", "storage/read", None, {}, 200, False),
+    ("http", "HEAD", "version", None, {}, 405, False),
+    # Refusals at the head, and an upload's result.
+    ("http", "GET", "storage/write", None, {}, 405, True),
+    ("http", "GET", "name", None, {"X-API-Token": "wrong"}, 403, True),
+    ("http", "GET", "name", None, {"X-API-Sem-Ver": "28"}, 405, True),
+    ("http", "POST", "display/draw", b" " * 100_000, {}, 413, True),
+    ("http", "POST", "storage/write?path=/ext/f", b"x", {}, 200, True),
+    ("wifi_http", "GET", "/", None, {}, 200, False),
+    ("wifi_http", "GET", "version", None, {}, 200, False),
+    ("wifi_http", "GET", "name", None, {}, 403, True),
+]
+
+
+@pytest.mark.parametrize("version", ["1.0", "1.1"])
+def test_every_reply_says_what_becomes_of_its_connection(device, version):
+    # A client that reads the reply's version keeps the connection unless it says close. One that
+    # knows only HTTP/1.0 keeps it only when it says keep-alive.
+    join_wifi(device)
+    device.write("/ext/file.bin", bytes(range(256)) * 40)
+    device.write(f"{WWW}/sub/index.html.gz", gzip.compress(b"<p>packed"))
+    wrong = []
+    for port, method, path, body, headers, status, always_closes in EVERY_KIND_OF_REPLY:
+        for option in [None, "keep-alive", "close"]:
+            with device.open_api(port) as client:
+                client.checks_replies = False
+                asked = headers | ({"Connection": option} if option else {})
+                reply = client.request(method, path, body, expect=status, version=version,
+                                       headers=asked)
+                kept = [not says(reply, "close")]
+                if version == "1.0":
+                    kept.append(kept[0] and says(reply, "keep-alive"))
+                ends = always_closes or option == "close" or (version == "1.0" and not option)
+                ended = is_ended(device, client)
+                if ended != ends or any(told == ended for told in kept):
+                    wrong.append(f"{port} {method} {path} asking {option}: says "
+                                 f"{reply.headers.get_all('Connection')} and closed: {ended}")
+    assert not wrong, "\n".join(wrong)
 
 
 def test_a_reply_to_head_has_no_body_and_keeps_the_framing(device):

@@ -44,13 +44,20 @@ constexpr size_t kMaxConnections = 100;
 constexpr uint32_t kLingerMs = 2000;
 constexpr size_t kUnknownLength = SIZE_MAX;
 
-/// Whether `headers`, whole lines, tell the client that the connection ends with this reply.
-bool says_close(std::string_view headers) {
+/// Whether a Connection header's value lists `option`.
+bool lists(std::string_view value, std::string_view option) {
+    for (std::string_view rest = value; !rest.empty();) {
+        if (text_equal_ignoring_case(text_trim(text_take_until(rest, ',')), option)) return true;
+    }
+    return false;
+}
+
+/// Whether the Connection header among `headers`, whole lines, lists `option`.
+bool says(std::string_view headers, std::string_view option) {
     for (std::string_view rest = headers; !rest.empty();) {
         std::string_view value = text_take_until(rest, '\n');
         const std::string_view name = text_take_until(value, ':');
-        if (text_equal_ignoring_case(text_trim(name), "Connection") &&
-            text_equal_ignoring_case(text_trim(value), "close")) {
+        if (text_equal_ignoring_case(text_trim(name), "Connection") && lists(value, option)) {
             return true;
         }
     }
@@ -59,10 +66,7 @@ bool says_close(std::string_view headers) {
 
 /// Whether the request's Connection header lists `option`.
 bool asks_for(const HttpRequest& request, std::string_view option) {
-    for (std::string_view rest = request.header("Connection").value_or(""); !rest.empty();) {
-        if (text_equal_ignoring_case(text_trim(text_take_until(rest, ',')), option)) return true;
-    }
-    return false;
+    return lists(request.header("Connection").value_or(""), option);
 }
 
 /// Before HTTP/1.1 a connection ended with its reply unless the client asked to keep it, and
@@ -118,8 +122,6 @@ HttpConnection& HttpConnection::closing() {
 }
 
 void HttpConnection::reply(int status, const char* headers, std::string_view body) {
-    // Whichever route chose the headers, a connection that says it closes does.
-    closing_ = closing_ || says_close(headers);
     // Mongoose would grow the buffer in small steps, copying it each time.
     mg_iobuf_resize(&raw_.send, raw_.send.len + body.size() + kSendGranularity);
     mg_http_reply(&raw_, status, headers, "%.*s", static_cast<int>(body.size()), body.data());
@@ -129,6 +131,34 @@ void HttpConnection::reply(int status, const char* headers, std::string_view bod
     raw_.is_resp = 1;
     progress_ms_ = mg_millis();
     pending_.reset();
+    // A deferred reply comes outside any event of the connection.
+    frame_reply();
+}
+
+/// Every reply's head passes here before it leaves, whoever wrote it: a route, a refusal, or
+/// Mongoose serving a file. A client that reads the reply's version keeps the connection unless
+/// the head says close, and one that knows only HTTP/1.0 keeps it only if the head says keep-alive.
+/// So the head says close on a connection that ends with it, and keep-alive to such a client on
+/// one that stays.
+void HttpConnection::frame_reply() {
+    if (is_framed_ || phase_ == Phase::WebSocket || raw_.send.len == 0) return;
+    const std::string_view sent{reinterpret_cast<const char*>(raw_.send.buf), raw_.send.len};
+    const size_t head_end = sent.find("\r\n\r\n");
+    const int status = http_api_extract_status(raw_);
+    if (head_end == sent.npos || status < 0) return;
+    is_framed_ = true;
+    // An interim reply leaves the connection to the final one.
+    if (status < 200) return;
+
+    const std::string_view headers = sent.substr(0, head_end + 2);
+    // Whichever route chose the headers, a connection that says it closes does. Before the body
+    // has arrived, every reply is the last.
+    closing_ = closing_ || phase_ != Phase::Reply || says(headers, "close");
+    if (!closing_ && !is_before_1_1_) return;
+    const std::string_view option = closing_ ? "close" : "keep-alive";
+    if (says(headers, option)) return;
+    const std::string line = "Connection: " + std::string{option} + "\r\n";
+    mg_iobuf_add(&raw_.send, head_end + 2, line.data(), line.size());
 }
 
 void HttpConnection::reply_json(std::string_view body, int status) {
@@ -190,6 +220,8 @@ void HttpConnection::handle_event(int event, void* data) {
         advance();
         break;
     }
+    // Mongoose sends only between events.
+    frame_reply();
 }
 
 /// A Wi-Fi peer that finds no room closes its own connection: it must not take the owner's.
@@ -245,6 +277,7 @@ void HttpConnection::on_request(const HttpRequest& request) {
     phase_ = Phase::Reply;
     // Known before the route answers, so that its reply can say so.
     closing_ = closing_ || !keeps_connection(request);
+    is_before_1_1_ = is_before_1_1(request);
     const std::string_view body = request.body();
     if (body.size() > kMaxBodySize || !Json::is_within_limits(body, kMaxBodyValues)) {
         closing().reply_too_large();
@@ -387,6 +420,7 @@ void HttpConnection::finish_reply() {
 
     phase_ = Phase::Head;
     answers_head_ = false;
+    is_framed_ = false;
     ready_ms_ = mg_millis();
     raw_.is_resp = raw_.is_full = 0;
     if (raw_.recv.len > 0) {

@@ -80,7 +80,8 @@ public:
     /// Runs `action` when the connection has closed, so after its last reply.
     void when_closed(std::function<void()> action) { on_close_ = std::move(action); }
 
-    /// `headers` are whole lines, and go out as they are.
+    /// `headers` are whole lines, and go out as they are. A Connection line follows them where the
+    /// client must be told what becomes of the connection.
     void reply(int status, const char* headers, std::string_view body);
     void reply_json(std::string_view body, int status = 200);
     /// Compact, with a line end.
@@ -121,6 +122,7 @@ private:
     bool may_displace(const HttpConnection& other) const;
     bool make_room();
     void invite_body(const HttpRequest& request);
+    void frame_reply();
 
     void advance();
     void limit_buffering();
@@ -138,11 +140,13 @@ private:
     const bool is_from_wifi_;
     Phase phase_ = Phase::Head;
     bool closing_ = false;
-    bool answers_head_ = false; ///< Whose replies have no body.
-    size_t unread_ = 0;         ///< Of a body that is being uploaded or discarded.
-    uint64_t progress_ms_ = 0;  ///< When bytes last moved.
-    uint64_t ready_ms_ = 0;     ///< Since when a whole request has been awaited.
-    uint64_t linger_until_ = 0; ///< When discarding gives up.
+    bool answers_head_ = false;  ///< Whose replies have no body.
+    bool is_before_1_1_ = false; ///< Whose client keeps a connection only when told to.
+    bool is_framed_ = false;     ///< Once the reply's head says what the connection does.
+    size_t unread_ = 0;          ///< Of a body that is being uploaded or discarded.
+    uint64_t progress_ms_ = 0;   ///< When bytes last moved.
+    uint64_t ready_ms_ = 0;      ///< Since when a whole request has been awaited.
+    uint64_t linger_until_ = 0;  ///< When discarding gives up.
     std::unique_ptr<HttpUpload> upload_;
     std::unique_ptr<HttpPendingReply> pending_;
     std::unique_ptr<HttpWebSocket> socket_;
