@@ -1,6 +1,7 @@
 #include "lib/network/network.h"
 
 #include "lib/network/mongoose_port.h"
+#include "lib/network/sequence_numbers.h"
 #include "lib/vesk/vesk.h"
 
 #include <lwip/api.h>
@@ -28,6 +29,7 @@ void network_tcpip_init_done_callback(void* context) {
 } // namespace
 
 void network_start() {
+    network_key_sequence_numbers();
     vesk::Semaphore running{1, 0};
     tcpip_init(network_tcpip_init_done_callback, &running);
     running.acquire();

@@ -5,6 +5,7 @@
 #include "lib/network/mongoose_dns.h"
 #include "lib/network/mongoose_loop.h"
 #include "lib/network/mongoose_port.h"
+#include "lib/network/sequence_numbers.h"
 #include "lib/product/product.h"
 #include "sim/core/options.h"
 #include "tests/support/card.h"
@@ -433,8 +434,9 @@ FIRMWARE_TEST(Neighbours, TheUsbHostsEntryFollowsItsLease) {
 }
 
 /// The device closes first, so its end waits in TIME-WAIT; then a segment comes from the same
-/// port.
-FIRMWARE_TEST(TcpTimeWait, OnlyASynBeyondTheOldConnectionOpensANewOneAndAtOnce) {
+/// port. A reset ends the entry only when it answers the old connection's ACK exactly, as a client
+/// does whose new SYN lies before the old connection's end; its next SYN then opens.
+FIRMWARE_TEST(TcpTimeWait, OnlyASynBeyondTheOldConnectionOrAResetOfItsNextNumberEndsIt) {
     start_network();
     netif* usb = add_interface(NetworkNetifUsb, "10.0.4.20");
     std::vector<Segment>& sent = capture_segments(usb);
@@ -460,6 +462,11 @@ FIRMWARE_TEST(TcpTimeWait, OnlyASynBeyondTheOldConnectionOpensANewOneAndAtOnce) 
              Case{kSyn, kNext, true, kRst | kAck, false},
              Case{kSyn, kNext - 100'000, true, kAck, false},
              Case{kSyn | kAck, kNext + 100'000, true, kAck, false},
+             Case{kRst, kNext, true, 0, true},
+             Case{kRst | kAck, kNext, true, 0, true},
+             Case{kRst, kNext + 1, true, 0, false},
+             Case{kRst, kNext - 1, true, 0, false},
+             Case{kRst, kNext + 1000, true, 0, false}, // in the window
              Case{kRst, kNext + 100'000, true, 0, false},
              Case{kFin | kAck, kNext - 1, true, kAck, false}, // its last ACK was lost
              Case{kSyn, kNext + 100'000, false, kAck, false},
@@ -496,12 +503,22 @@ FIRMWARE_TEST(TcpTimeWait, OnlyASynBeyondTheOldConnectionOpensANewOneAndAtOnce) 
         send({kPort, c.flags, c.seqno, first_sent + 2});
         EXPECT_EQ(sent.empty() ? 0 : sent[0].flags, c.reply);
         EXPECT_EQ(time_wait_entry(kPort) == nullptr, c.opens);
+        uint32_t opening = c.seqno;
+        if (c.opens && c.flags & kRst) {
+            // The client's SYN again, which the entry had answered with the old connection's ACK.
+            opening = kNext - 100'000;
+            sent.clear();
+            send({kPort, TCP_SYN, opening});
+            EXPECT_EQ(sent.empty() ? 0 : sent[0].flags, kSyn | kAck);
+        }
         if (c.opens && !sent.empty()) {
-            EXPECT_EQ(sent[0].ackno, c.seqno + 1);
+            EXPECT_EQ(sent[0].ackno, opening + 1);
             const auto beyond_the_old = static_cast<int32_t>(sent[0].seqno - (first_sent + 2));
-            EXPECT_GT(beyond_the_old, 0);
+            if (!(c.flags & kRst)) {
+                EXPECT_GT(beyond_the_old, 0);
+            }
             EXPECT_EQ(handshakes_on(usb), 1U);
-            send({kPort, TCP_ACK, c.seqno + 1, sent[0].seqno + 1});
+            send({kPort, TCP_ACK, opening + 1, sent[0].seqno + 1});
             EXPECT_TRUE(accepted);
         }
 
@@ -673,6 +690,58 @@ FIRMWARE_TEST(TcpAdmission, AtAFullPoolANewcomerTakesTheOldestClosedConnectionOf
         while (tcp_active_pcbs) tcp_abort(tcp_active_pcbs);
         while (tcp_tw_pcbs) tcp_abort(tcp_tw_pcbs);
     }
+}
+
+/// How far apart two sequence numbers lie, whichever comes first.
+uint32_t apart(uint32_t a, uint32_t b) {
+    return std::min(a - b, b - a);
+}
+
+/// A handshake's first number is a clock in 4 µs steps plus a keyed hash of the addresses and
+/// ports: it grows by 250 a millisecond, each port's lies far from another's, and a new key (as at
+/// the next boot) moves them far from where they were.
+FIRMWARE_TEST(TcpSequenceNumbers, FollowTheClockForEachPortAndMoveWithTheKey) {
+    start_network();
+    netif* usb = add_interface(NetworkNetifUsb, "10.0.4.20");
+    std::vector<Segment>& sent = capture_segments(usb);
+    listen_on_port_80(255);
+    struct Handshake {
+        uint32_t number, tick;
+    };
+    const auto handshake = [&](uint16_t port) {
+        sent.clear();
+        const uint32_t tick = vesk_get_tick();
+        network_ethernet_input(usb, syn("10.0.4.21", port, "10.0.4.20"));
+        vesk_delay_tick(1);
+        network_ethernet_input(usb, frame_of("10.0.4.21", {port, TCP_RST, 2}, "10.0.4.20"));
+        vesk_delay_tick(1);
+        EXPECT_EQ(sent.size(), 1U);
+        EXPECT_EQ(handshakes_on(usb), 0U);
+        return Handshake{sent.empty() ? 0 : sent[0].seqno, tick};
+    };
+    // As much as the clock adds in four seconds.
+    constexpr uint32_t kFar = 1U << 20;
+
+    std::vector<Handshake> first;
+    for (const uint16_t port : {40000, 40001, 40002, 40003}) first.push_back(handshake(port));
+    for (size_t a = 0; a < first.size(); ++a) {
+        for (size_t b = a + 1; b < first.size(); ++b) {
+            EXPECT_GT(apart(first[a].number, first[b].number), kFar) << a << " " << b;
+        }
+    }
+
+    vesk_delay_tick(60'000);
+    const Handshake later = handshake(40000);
+    const uint32_t clock = 250 * (later.tick - first[0].tick);
+    EXPECT_LE(apart(later.number - first[0].number, clock), 250U) << later.number - first[0].number;
+
+    {
+        const NetworkCoreLock lock;
+        network_key_sequence_numbers();
+    }
+    const Handshake rekeyed = handshake(40000);
+    const uint32_t expected_unkeyed = later.number + 250 * (rekeyed.tick - later.tick);
+    EXPECT_GT(apart(rekeyed.number, expected_unkeyed), kFar);
 }
 
 /// A connection over the loopback interface, both ends in this thread.

@@ -140,3 +140,35 @@ def test_a_client_that_closed_first_is_answered_at_once_from_the_same_port(devic
     late = {service: seconds for service, seconds in answers.items()
             if any(second is None or second > QUICK_BOUND for second in seconds)}
     assert not late, answers
+
+
+# More than the host's sequence clock advances in a second, so the client's new SYN lies before
+# the old connection's end and meets the old connection's ACK, which the client answers with a
+# reset. Its SYN comes again when its first retransmission is due: libslirp's, inside the
+# simulator, after 6 s (a real host's after 1 to 3 s).
+UPLOAD = 400_000
+UPLOAD_BOUND = 7
+
+
+def upload(client):
+    client.sendall(b"POST /api/storage/write?path=/ext/upload HTTP/1.1\r\nHost: device\r\n"
+                   b"Connection: close\r\nContent-Length: %d\r\n\r\n" % UPLOAD + bytes(UPLOAD))
+    assert read_to_end(client).startswith(b"HTTP/1.1 200")
+
+
+def test_the_port_of_a_large_upload_is_answered_again_at_once(device):
+    device.shell("sysctl cli_wifi_enabled 1")
+    join_wifi(device)
+    device.api("POST", "access", query={"mode": "enabled"})
+    answers = {}
+    for link in ["http", "wifi_http"]:
+        port = device.ports[link]
+        source_port = free_port()
+        with connect_from(source_port, port) as client:
+            upload(client)
+        time.sleep(PAUSE)
+        assert holds_in_time_wait(device, source_port), link
+        answers[link] = answer_time(source_port, port, ask_version, UPLOAD_BOUND)
+    print(f"answered again after (s): {answers}")
+    late = [link for link, seconds in answers.items() if seconds is None or seconds > UPLOAD_BOUND]
+    assert not late, answers

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "lwip/err.h"
+// The initial sequence numbers' hook, which lwIP's add-on provides and lib/network keys.
+#include "tcp_isn.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -70,6 +70,8 @@
 #define LWIP_HOOK_FILENAME "lwip_hooks.h"
 // There too: the mark of a connection that waits idle and may give way to the owner.
 #define LWIP_TCP_PCB_NUM_EXT_ARGS 1
+// Initial sequence numbers: lwIP's add-on, keyed at each boot in lib/network/sequence_numbers.cpp.
+#define LWIP_HOOK_TCP_ISN lwip_hook_tcp_isn
 
 // Sockets keep their "lwip_" prefix, except inside Mongoose: the plain names are macros.
 #ifndef LWIP_COMPAT_SOCKETS

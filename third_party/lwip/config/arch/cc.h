@@ -17,6 +17,7 @@
 #define lwip_htons(value) ((uint16_t)__builtin_bswap16(value))
 #define lwip_htonl(value) ((uint32_t)__builtin_bswap32(value))
 
+// Also starts TCP's and UDP's local ports at a random place at each boot.
 #define LWIP_RAND() lwip_glue_rand()
 #define LWIP_PLATFORM_DIAG(arguments) lwip_glue_log arguments
 #define LWIP_PLATFORM_ASSERT(message) lwip_glue_assert(message)
