@@ -33,6 +33,14 @@ def send(client, data):
         client.send(data)
 
 
+def read_to_end(client):
+    """What a blocking client receives until the other end closes."""
+    received = b""
+    while data := client.recv(4096):
+        received += data
+    return received
+
+
 def close_all(clients):
     for client in clients:
         client.close()

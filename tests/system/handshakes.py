@@ -20,7 +20,8 @@ import threading
 import time
 
 from device import Device
-from syn_flood import DEVICE_ADDRESS, HOST_ADDRESS, TAP, pin_device_address, set_up_links
+from syn_flood import (DEVICE_ADDRESS, HOST_ADDRESS, TAP, pin_device_address, running,
+                       set_up_links)
 from wifi import save_network
 
 CLIENT_PORTS = [41001, 41002, 41003, 41004]
@@ -125,8 +126,7 @@ def own_connection(device, segments):
 
 def boot(folder, seed):
     segments = Segments()
-    device = Device(folder, "--wifi-tap", TAP, seed=seed).start()
-    try:
+    with running(Device(folder, "--wifi-tap", TAP, seed=seed).start()) as device:
         device.wait_for_log("Connection success")
         pin_device_address()
         numbers = [syn_ack_number(segments, port, reset) for port in CLIENT_PORTS]
@@ -138,12 +138,6 @@ def boot(folder, seed):
             for line in device.shell("netstat").splitlines()), timeout_ms=5000, step_ms=100)
         reopened = syn_ack_number(segments, REOPENED_PORT, reset)
         local_port, own_number = own_connection(device, segments)
-    except BaseException:
-        print(device.console()[-4000:], device.stderr()[-4000:], sep="\n", file=sys.stderr)
-        raise
-    finally:
-        status = device.stop()
-    assert status == 0 and "[CRASH]" not in device.console(), device.stderr()[-4000:]
     return {"seed": seed, "numbers": numbers, "clock_ms": clock_ms, "old": old,
             "in_time_wait": in_time_wait, "reopened": reopened, "local_port": local_port,
             "own_number": own_number}

@@ -11,6 +11,7 @@ and prints its figures as the last line, in JSON.
 """
 
 import collections
+import contextlib
 import json
 import random
 import socket
@@ -203,11 +204,23 @@ def flood_on_link(device):
             "diagnosis": owner.diagnosis and report.result()}
 
 
+@contextlib.contextmanager
+def running(device):
+    """Stops the device at the end, which must find it whole; shows its output if anything failed."""
+    try:
+        yield device
+    except BaseException:
+        print(device.console()[-4000:], device.stderr()[-4000:], sep="\n", file=sys.stderr)
+        raise
+    finally:
+        status = device.stop()
+    assert status == 0 and "[CRASH]" not in device.console(), device.stderr()[-4000:]
+
+
 def main():
     on_link = "--on-link" in sys.argv[1:]
     set_up_links(on_link)
-    device = Device("state").start()
-    try:
+    with running(Device("state").start()) as device:
         save_network(device, management="static", ipv4={
             "address": DEVICE_ADDRESS, "mask": "255.255.255.0", "gateway": HOST_ADDRESS})
         device.options += ["--wifi-tap", TAP]
@@ -215,12 +228,6 @@ def main():
         device.wait_for_log("Connection success")
         pin_device_address()
         result = flood_on_link(device) if on_link else flood_beyond_the_router(device)
-    except BaseException:
-        print(device.console()[-4000:], device.stderr()[-4000:], sep="\n", file=sys.stderr)
-        raise
-    finally:
-        status = device.stop()
-    assert status == 0 and "[CRASH]" not in device.console(), device.stderr()[-4000:]
     print(json.dumps(result))
 
 

@@ -11,6 +11,7 @@ import socket
 import threading
 import time
 
+from crowd import read_to_end
 from shell_client import PROMPT
 from wifi import join_wifi
 
@@ -20,13 +21,6 @@ BOUND = 2
 TIMEOUT = BOUND + 1
 
 CLOSE = b"GET /api/version HTTP/1.1\r\nHost: device\r\nConnection: close\r\n\r\n"
-
-
-def read_to_end(client):
-    received = b""
-    while data := client.recv(4096):
-        received += data
-    return received
 
 
 def ask_on_a_new_connection(port):

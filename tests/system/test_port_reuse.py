@@ -13,6 +13,7 @@ import time
 
 import pytest
 
+from crowd import read_to_end
 from shell_client import PROMPT
 from wifi import join_wifi
 
@@ -46,13 +47,6 @@ def read_until(client, marker):
     while marker not in received:
         data = client.recv(4096)
         assert data, f"closed after {received!r}"
-        received += data
-    return received
-
-
-def read_to_end(client):
-    received = b""
-    while data := client.recv(4096):
         received += data
     return received
 
