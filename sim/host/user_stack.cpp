@@ -39,7 +39,9 @@ const SlirpCb& UserStack::callbacks() {
             UserStack& stack = *static_cast<UserStack*>(opaque);
             const wire::View frame{static_cast<const uint8_t*>(data), size};
             stack.finished_.from_stack(frame, now());
+            stack.unanswered_.from_stack(frame, now());
             stack.transmit_(frame);
+            stack.wait_for_syns();
             return static_cast<ssize_t>(size);
         };
         callbacks.clock_get_ns = [](void*) { return now(); };
@@ -89,6 +91,8 @@ void UserStack::stop(bool keep_clients_waiting) {
     keep_clients_waiting_ = keep_clients_waiting;
     slirp_.reset();
     finished_ = {};
+    unanswered_ = {};
+    resend_.stop();
     device_address_ = 0;
     prepared_ = false;
 }
@@ -115,6 +119,8 @@ void UserStack::forward_to(uint32_t device_address) {
 void UserStack::receive(wire::View frame) {
     if (!slirp_) return;
     finished_.to_stack(frame, now());
+    unanswered_.to_stack(frame);
+    wait_for_syns();
     slirp_input(slirp_.get(), frame.data(), static_cast<int>(frame.size()));
     end_finished_connections();
 }
@@ -123,6 +129,19 @@ void UserStack::end_finished_connections() {
     // libslirp is not reentered from its own callback.
     for (const wire::Bytes& reset : finished_.take_resets()) {
         slirp_input(slirp_.get(), reset.data(), static_cast<int>(reset.size()));
+    }
+}
+
+void UserStack::resend_syns() {
+    for (const wire::Bytes& syn : unanswered_.take_due(now())) transmit_(syn);
+    wait_for_syns();
+}
+
+void UserStack::wait_for_syns() {
+    if (const Time due = unanswered_.next_due(); due == kNever) {
+        resend_.stop();
+    } else if (resend_.deadline() != due) {
+        resend_.start_at(due);
     }
 }
 

@@ -1,0 +1,61 @@
+/// Sends a SYN of libslirp's again while the device has not answered it, as a real host would.
+///
+/// libslirp first retransmits a SYN after 6 s, where a real host does after 1 s and then backs
+/// off, doubling the wait. A SYN that meets the device's TIME-WAIT of the same ports is answered
+/// with the old connection's ACK; libslirp's reset ends that TIME-WAIT, and the client then waits
+/// for the next SYN. Here libslirp's own frame goes to the device again 1 s after it was sent and
+/// then 2 s later, until libslirp's own retransmission is due, which is sound TCP: a duplicate
+/// SYN. It stops once the device has answered the SYN or refused it with a reset, the two answers
+/// that a host in SYN-SENT accepts, or once libslirp has moved on. A SYN that libslirp sends again
+/// itself is never taken for a new one, for as long as libslirp tries to connect.
+///
+/// It reads every frame that passes between libslirp and the device, and has no thread of its own:
+/// its owner asks for the due SYNs at the time that `next_due` names.
+#pragma once
+
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "sim/core/clock.h"
+#include "sim/host/packet.h"
+
+namespace sim {
+
+class UnansweredSyns {
+public:
+    /// A frame that libslirp sends to the device.
+    void from_stack(wire::View frame, Time now);
+    /// A frame from the device, before libslirp has it.
+    void to_stack(wire::View frame);
+
+    /// When a SYN is next due again, or `kNever`.
+    Time next_due() const;
+    /// The SYNs due again by `now`, for the device.
+    std::vector<wire::Bytes> take_due(Time now);
+
+    /// How many SYNs it follows.
+    size_t followed() const { return syns_.size(); }
+
+private:
+    /// libslirp's address and port, then the device's.
+    using Key = std::tuple<uint32_t, uint16_t, uint32_t, uint16_t>;
+
+    struct Syn {
+        wire::Bytes frame;
+        uint32_t sequence = 0;
+        Time sent = 0;
+        /// Until it goes out again; once libslirp's own retransmissions have taken over, it is
+        /// only remembered, until `due`.
+        bool resending = true;
+        Time wait = 0;
+        Time due = 0;
+    };
+
+    /// libslirp's own retransmissions serve it from now on.
+    static void hand_over(Syn& syn);
+
+    std::map<Key, Syn> syns_;
+};
+
+} // namespace sim
