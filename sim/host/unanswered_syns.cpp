@@ -17,7 +17,7 @@ constexpr Time kStackGivesUp = 75_s;
 
 } // namespace
 
-void UnansweredSyns::from_stack(wire::View frame, Time now) {
+void UnansweredSyns::from_stack(wire::View frame, Time now, int client) {
     const std::optional<Tcp> segment = packet::parse_tcp(frame);
     if (!segment) return;
     const Key key{segment->from.address, segment->from.port, segment->to.address, segment->to.port};
@@ -29,6 +29,7 @@ void UnansweredSyns::from_stack(wire::View frame, Time now) {
         }
         syns_.insert_or_assign(key, Syn{.frame{frame.begin(), frame.end()},
                                         .sequence = segment->sequence,
+                                        .client = client,
                                         .sent = now,
                                         .wait = kFirstWait,
                                         .due = now + kFirstWait});
@@ -59,10 +60,14 @@ Time UnansweredSyns::next_due() const {
     return due;
 }
 
-std::vector<wire::Bytes> UnansweredSyns::take_due(Time now) {
+std::vector<wire::Bytes> UnansweredSyns::take_due(Time now, const Waiting& waiting) {
     std::vector<wire::Bytes> frames;
     for (auto& [key, syn] : syns_) {
         if (!syn.resending || syn.due > now) continue;
+        if (!waiting(syn.client, std::get<1>(key))) {
+            hand_over(syn);
+            continue;
+        }
         frames.push_back(syn.frame);
         syn.wait *= 2;
         syn.due += syn.wait;

@@ -7,12 +7,15 @@
 /// then 2 s later, until libslirp's own retransmission is due, which is sound TCP: a duplicate
 /// SYN. It stops once the device has answered the SYN or refused it with a reset, the two answers
 /// that a host in SYN-SENT accepts, or once libslirp has moved on. A SYN that libslirp sends again
-/// itself is never taken for a new one, for as long as libslirp tries to connect.
+/// itself is never taken for a new one, for as long as libslirp tries to connect. Nor does it go
+/// out again once its client has left: libslirp does not look at a client's socket before the
+/// device has answered, and goes on retransmitting for one that a real host would have closed.
 ///
 /// It reads every frame that passes between libslirp and the device, and has no thread of its own:
 /// its owner asks for the due SYNs at the time that `next_due` names.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -24,15 +27,18 @@ namespace sim {
 
 class UnansweredSyns {
 public:
-    /// A frame that libslirp sends to the device.
-    void from_stack(wire::View frame, Time now);
+    /// Whether the client of libslirp's port `port` still waits, on its socket `client`.
+    using Waiting = std::function<bool(int client, uint16_t port)>;
+
+    /// A frame that libslirp sends to the device. A SYN opens a connection for `client`.
+    void from_stack(wire::View frame, Time now, int client = -1);
     /// A frame from the device, before libslirp has it.
     void to_stack(wire::View frame);
 
     /// When a SYN is next due again, or `kNever`.
     Time next_due() const;
-    /// The SYNs due again by `now`, for the device.
-    std::vector<wire::Bytes> take_due(Time now);
+    /// The SYNs due again by `now`, for the device, but for those of clients that have left.
+    std::vector<wire::Bytes> take_due(Time now, const Waiting& waiting);
 
     /// How many SYNs it follows.
     size_t followed() const { return syns_.size(); }
@@ -44,6 +50,7 @@ private:
     struct Syn {
         wire::Bytes frame;
         uint32_t sequence = 0;
+        int client = -1;
         Time sent = 0;
         /// Until it goes out again; once libslirp's own retransmissions have taken over, it is
         /// only remembered, until `due`.

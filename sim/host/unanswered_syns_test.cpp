@@ -23,7 +23,16 @@ struct Step {
     uint32_t sequence;
     uint32_t acknowledged = 0;
     uint16_t stack_port = kStack.port;
+    int client = 0;
 };
+
+/// The socket of a client that has closed its end.
+constexpr int kLeft = 9;
+
+bool waits(int client, uint16_t port) {
+    EXPECT_NE(port, 0);
+    return client != kLeft;
+}
 
 Bytes frame_of(const Step& step) {
     Endpoint stack = kStack;
@@ -50,7 +59,7 @@ std::vector<Resent> play(const std::vector<Step>& steps, Time until = 120_s) {
     const auto serve_until = [&](Time time) {
         while (syns.next_due() <= time) {
             const Time due = syns.next_due();
-            for (const Bytes& frame : syns.take_due(due)) {
+            for (const Bytes& frame : syns.take_due(due, waits)) {
                 const std::optional<Tcp> syn = parse_tcp(frame);
                 EXPECT_TRUE(syn);
                 if (!syn) continue;
@@ -65,7 +74,7 @@ std::vector<Resent> play(const std::vector<Step>& steps, Time until = 120_s) {
         const Bytes frame = frame_of(step);
         if (step.from_stack) {
             sent.emplace(std::pair{step.stack_port, step.sequence}, frame);
-            syns.from_stack(frame, step.at);
+            syns.from_stack(frame, step.at, step.client);
         } else {
             syns.to_stack(frame);
         }
@@ -113,6 +122,10 @@ TEST(UnansweredSyns, ResendsASynAfter1AndThen2SecondsUntilTheDeviceAnswersOrRefu
           {18_s, kFromStack, kSyn, kSynSequence},
           {42_s, kFromStack, kSyn, kSynSequence}},
          {{1_s, kStack.port, kSynSequence}, {3_s, kStack.port, kSynSequence}}},
+        {"its client has left",
+         {{0, kFromStack, kSyn, kSynSequence, 0, kStack.port, kLeft},
+          {6_s, kFromStack, kSyn, kSynSequence, 0, kStack.port, kLeft}},
+         {}},
         {"libslirp retransmits first",
          {{0, kFromStack, kSyn, kSynSequence}, {2_s, kFromStack, kSyn, kSynSequence}},
          {{1_s, kStack.port, kSynSequence}}},
@@ -151,13 +164,13 @@ TEST(UnansweredSyns, ForgetsASynOnceLibslirpHasMovedOnOrGivenUp) {
     EXPECT_EQ(syns.next_due(), kNever);
 
     syns.from_stack(frame_of({0, kFromStack, kSyn, kSynSequence}), 0);
-    EXPECT_EQ(syns.take_due(3_s).size(), 1U);
-    EXPECT_EQ(syns.take_due(3_s).size(), 1U);
+    EXPECT_EQ(syns.take_due(3_s, waits).size(), 1U);
+    EXPECT_EQ(syns.take_due(3_s, waits).size(), 1U);
     // Remembered, only to know libslirp's own retransmissions, until libslirp gives up at 75 s.
     EXPECT_EQ(syns.next_due(), 75_s);
-    EXPECT_TRUE(syns.take_due(75_s - 1).empty());
+    EXPECT_TRUE(syns.take_due(75_s - 1, waits).empty());
     EXPECT_EQ(syns.followed(), 1U);
-    EXPECT_TRUE(syns.take_due(75_s).empty());
+    EXPECT_TRUE(syns.take_due(75_s, waits).empty());
     EXPECT_EQ(syns.followed(), 0U);
 }
 

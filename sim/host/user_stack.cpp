@@ -24,6 +24,15 @@ in_addr to_in_addr(uint32_t address) {
     return {htonl(address)};
 }
 
+/// A client that has closed its end, or whose socket now serves another, has left.
+bool client_waits(int client, uint16_t port) {
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(client, reinterpret_cast<sockaddr*>(&peer), &size) < 0) return false;
+    pollfd hang_up{client, POLLRDHUP, 0};
+    return ntohs(peer.sin_port) == port && ::poll(&hang_up, 1, 0) == 0;
+}
+
 } // namespace
 
 UserStack::UserStack(const std::vector<PortForward>& forwards) : slirp_{nullptr, slirp_cleanup} {
@@ -39,14 +48,18 @@ const SlirpCb& UserStack::callbacks() {
             UserStack& stack = *static_cast<UserStack*>(opaque);
             const wire::View frame{static_cast<const uint8_t*>(data), size};
             stack.finished_.from_stack(frame, now());
-            stack.unanswered_.from_stack(frame, now());
+            stack.unanswered_.from_stack(frame, now(), std::exchange(stack.last_client_, -1));
             stack.transmit_(frame);
             stack.wait_for_syns();
             return static_cast<ssize_t>(size);
         };
         callbacks.clock_get_ns = [](void*) { return now(); };
         callbacks.guest_error = [](const char*, void*) {};
-        callbacks.register_poll_fd = callbacks.unregister_poll_fd = [](int, void*) {};
+        // libslirp registers a client's socket as it accepts it, and then sends its SYN.
+        callbacks.register_poll_fd = [](int fd, void* opaque) {
+            static_cast<UserStack*>(opaque)->last_client_ = fd;
+        };
+        callbacks.unregister_poll_fd = [](int, void*) {};
         callbacks.notify = [](void*) {};
         return callbacks;
     }();
@@ -133,7 +146,7 @@ void UserStack::end_finished_connections() {
 }
 
 void UserStack::resend_syns() {
-    for (const wire::Bytes& syn : unanswered_.take_due(now())) transmit_(syn);
+    for (const wire::Bytes& syn : unanswered_.take_due(now(), client_waits)) transmit_(syn);
     wait_for_syns();
 }
 

@@ -72,6 +72,8 @@ private:
     std::unique_ptr<Slirp, void (*)(Slirp*)> slirp_;
     uint32_t device_address_ = 0;
 
+    /// The socket of libslirp's last new client, whose SYN it sends next.
+    int last_client_ = -1;
     /// False once the descriptors last prepared no longer stand for what they did.
     bool prepared_ = false;
     /// Only ends the board's sleep; the stack's timers run in `dispatch`.
