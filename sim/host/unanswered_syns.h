@@ -40,8 +40,9 @@ public:
     /// The SYNs due again by `now`, for the device, but for those of clients that have left.
     std::vector<wire::Bytes> take_due(Time now, const Waiting& waiting);
 
-    /// How many SYNs it follows.
-    size_t followed() const { return syns_.size(); }
+    /// How many SYNs it follows, and how many of those it only remembers.
+    size_t followed() const { return resending_.size() + remembered_.size(); }
+    size_t remembered() const { return remembered_.size(); }
 
 private:
     /// libslirp's address and port, then the device's.
@@ -52,17 +53,24 @@ private:
         uint32_t sequence = 0;
         int client = -1;
         Time sent = 0;
-        /// Until it goes out again; once libslirp's own retransmissions have taken over, it is
-        /// only remembered, until `due`.
-        bool resending = true;
         Time wait = 0;
         Time due = 0;
     };
 
-    /// libslirp's own retransmissions serve it from now on.
-    static void hand_over(Syn& syn);
+    /// A SYN that libslirp's own retransmissions serve, until libslirp gives up.
+    struct Remembered {
+        uint32_t sequence = 0;
+        Time until = 0;
+    };
 
-    std::map<Key, Syn> syns_;
+    void hand_over(const Key& key, const Syn& syn);
+    void forget(const Key& key);
+    void forget_given_up(Time now);
+
+    /// Only these are due again, so that a crowd of clients that left costs no time per frame.
+    std::map<Key, Syn> resending_;
+    std::map<Key, Remembered> remembered_;
+    Time pruned_at_ = 0;
 };
 
 } // namespace sim

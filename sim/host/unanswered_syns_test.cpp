@@ -80,6 +80,7 @@ std::vector<Resent> play(const std::vector<Step>& steps, Time until = 120_s) {
         }
     }
     serve_until(until);
+    syns.take_due(until, waits);
     EXPECT_EQ(syns.followed(), 0U) << "every SYN is forgotten in the end";
     return resent;
 }
@@ -166,9 +167,11 @@ TEST(UnansweredSyns, ForgetsASynOnceLibslirpHasMovedOnOrGivenUp) {
     syns.from_stack(frame_of({0, kFromStack, kSyn, kSynSequence}), 0);
     EXPECT_EQ(syns.take_due(3_s, waits).size(), 1U);
     EXPECT_EQ(syns.take_due(3_s, waits).size(), 1U);
-    // Remembered, only to know libslirp's own retransmissions, until libslirp gives up at 75 s.
-    EXPECT_EQ(syns.next_due(), 75_s);
-    EXPECT_TRUE(syns.take_due(75_s - 1, waits).empty());
+    // Remembered, only to know libslirp's own retransmissions, until libslirp gives up at 75 s;
+    // no longer due, so that it costs no time.
+    EXPECT_EQ(syns.next_due(), kNever);
+    EXPECT_EQ(syns.remembered(), 1U);
+    EXPECT_TRUE(syns.take_due(74_s, waits).empty());
     EXPECT_EQ(syns.followed(), 1U);
     EXPECT_TRUE(syns.take_due(75_s, waits).empty());
     EXPECT_EQ(syns.followed(), 0U);
