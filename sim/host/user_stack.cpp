@@ -24,6 +24,15 @@ in_addr to_in_addr(uint32_t address) {
     return {htonl(address)};
 }
 
+/// A client that has closed its end, or whose socket now serves another, has left.
+bool client_waits(int client, uint16_t port) {
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(client, reinterpret_cast<sockaddr*>(&peer), &size) < 0) return false;
+    pollfd hang_up{client, POLLRDHUP, 0};
+    return ntohs(peer.sin_port) == port && ::poll(&hang_up, 1, 0) == 0;
+}
+
 } // namespace
 
 UserStack::UserStack(const std::vector<PortForward>& forwards) : slirp_{nullptr, slirp_cleanup} {
@@ -39,12 +48,18 @@ const SlirpCb& UserStack::callbacks() {
             UserStack& stack = *static_cast<UserStack*>(opaque);
             const wire::View frame{static_cast<const uint8_t*>(data), size};
             stack.finished_.from_stack(frame, now());
+            stack.unanswered_.from_stack(frame, now(), std::exchange(stack.last_client_, -1));
             stack.transmit_(frame);
+            stack.wait_for_syns();
             return static_cast<ssize_t>(size);
         };
         callbacks.clock_get_ns = [](void*) { return now(); };
         callbacks.guest_error = [](const char*, void*) {};
-        callbacks.register_poll_fd = callbacks.unregister_poll_fd = [](int, void*) {};
+        // libslirp registers a client's socket as it accepts it, and then sends its SYN.
+        callbacks.register_poll_fd = [](int fd, void* opaque) {
+            static_cast<UserStack*>(opaque)->last_client_ = fd;
+        };
+        callbacks.unregister_poll_fd = [](int, void*) {};
         callbacks.notify = [](void*) {};
         return callbacks;
     }();
@@ -89,6 +104,8 @@ void UserStack::stop(bool keep_clients_waiting) {
     keep_clients_waiting_ = keep_clients_waiting;
     slirp_.reset();
     finished_ = {};
+    unanswered_ = {};
+    resend_.stop();
     device_address_ = 0;
     prepared_ = false;
 }
@@ -115,6 +132,8 @@ void UserStack::forward_to(uint32_t device_address) {
 void UserStack::receive(wire::View frame) {
     if (!slirp_) return;
     finished_.to_stack(frame, now());
+    unanswered_.to_stack(frame);
+    wait_for_syns();
     slirp_input(slirp_.get(), frame.data(), static_cast<int>(frame.size()));
     end_finished_connections();
 }
@@ -123,6 +142,19 @@ void UserStack::end_finished_connections() {
     // libslirp is not reentered from its own callback.
     for (const wire::Bytes& reset : finished_.take_resets()) {
         slirp_input(slirp_.get(), reset.data(), static_cast<int>(reset.size()));
+    }
+}
+
+void UserStack::resend_syns() {
+    for (const wire::Bytes& syn : unanswered_.take_due(now(), client_waits)) transmit_(syn);
+    wait_for_syns();
+}
+
+void UserStack::wait_for_syns() {
+    if (const Time due = unanswered_.next_due(); due == kNever) {
+        resend_.stop();
+    } else if (resend_.deadline() != due) {
+        resend_.start_at(due);
     }
 }
 

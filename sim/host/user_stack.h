@@ -8,6 +8,7 @@
 #include "sim/host/descriptor.h"
 #include "sim/host/finished_connections.h"
 #include "sim/host/network.h"
+#include "sim/host/unanswered_syns.h"
 
 struct Slirp;
 struct SlirpCb;
@@ -52,6 +53,9 @@ private:
     static const SlirpCb& callbacks();
     /// Hands libslirp the resets that its last call made due.
     void end_finished_connections();
+    /// Sends the device the SYNs that are due again, and sets the time for the next ones.
+    void resend_syns();
+    void wait_for_syns();
     std::vector<pollfd> stack_descriptors();
     uint32_t append_stack_descriptors(std::vector<pollfd>& descriptors);
 
@@ -63,9 +67,13 @@ private:
 
     Network::Transmit transmit_;
     FinishedConnections finished_;
+    UnansweredSyns unanswered_;
+    Timer resend_{[this] { resend_syns(); }};
     std::unique_ptr<Slirp, void (*)(Slirp*)> slirp_;
     uint32_t device_address_ = 0;
 
+    /// The socket of libslirp's last new client, whose SYN it sends next.
+    int last_client_ = -1;
     /// False once the descriptors last prepared no longer stand for what they did.
     bool prepared_ = false;
     /// Only ends the board's sleep; the stack's timers run in `dispatch`.

@@ -124,5 +124,22 @@ TEST_F(UserStackTest, AClientThatClosedFirstMeetsNoOldConnectionFromTheSamePort)
     EXPECT_EQ(Bytes(received.begin(), received.begin() + 3), greeting);
 }
 
+TEST_F(UserStackTest, ASynThatTheDeviceLeavesUnansweredGoesOutAgainAfterASecond) {
+    const Descriptor client = connect_from(INADDR_LOOPBACK, free_port());
+    const Tcp syn = next_segment();
+    ASSERT_EQ(syn.flags, kSyn);
+    const Bytes first = last;
+    const Time sent = now();
+
+    // libslirp's own retransmission would come only after 6 s.
+    const Tcp again = next_segment();
+    EXPECT_GE(now() - sent, 1_s);
+    EXPECT_LE(now() - sent, 1_s + 1_ms);
+    EXPECT_EQ(last, first);
+    send(again, kSyn | kAck, 1000, syn.sequence + 1);
+    const Tcp ack = next_segment();
+    EXPECT_EQ(std::pair(ack.flags, ack.acknowledged), std::pair(uint8_t{kAck}, 1001U));
+}
+
 } // namespace
 } // namespace sim

@@ -138,10 +138,9 @@ def test_a_client_that_closed_first_is_answered_at_once_from_the_same_port(devic
 
 # More than the host's sequence clock advances in a second, so the client's new SYN lies before
 # the old connection's end and meets the old connection's ACK, which the client answers with a
-# reset. Its SYN comes again when its first retransmission is due: libslirp's, inside the
-# simulator, after 6 s (a real host's after 1 to 3 s).
+# reset. Its SYN comes again when its first retransmission is due, after 1 s, as a real host's.
 UPLOAD = 400_000
-UPLOAD_BOUND = 7
+UPLOAD_BOUND = 5
 
 
 def upload(client):
