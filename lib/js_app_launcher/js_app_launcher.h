@@ -31,7 +31,8 @@ int32_t js_app_launcher_app(void* argument);
 JsAppLauncherStatus js_app_launcher_start(const char* app_id, JsAppLauncherStartMode mode);
 
 // These two wait up to 50 ms for a launcher to be there. One that has been told to stop counts as
-// NotRunning, although it may take a moment to end its script.
+// NotRunning, although it may take a moment to end its script. Asking for the id also waits up to
+// 1 s for the launcher to have read its app, and answers Timeout after that.
 
 JsAppLauncherStatus js_app_launcher_stop(JsAppLauncherStopMode mode);
 JsAppLauncherStatus js_app_launcher_get_running_app_id(std::string* app_id);

@@ -12,6 +12,8 @@ constexpr char kResumeMark = '+';
 /// An app with a higher display priority is not replaced.
 constexpr size_t kMaxReplaceablePriority = 10;
 constexpr VeskWait kRecordTimeout = 50;
+/// Longer than reading an app's manifest and settings from a healthy card takes.
+constexpr VeskWait kLoadTimeout = 1000;
 
 constexpr SceneArray js_app_launcher_scenes[]{
     &js_app_launcher_scene_start,
@@ -114,8 +116,9 @@ JsAppLauncherStatus js_app_launcher_get_running_app_id(std::string* app_id) {
     app_id->clear();
     const vesk::Record<JsAppLauncher> launcher{kName, kRecordTimeout};
     if (!launcher) return JsAppLauncherStatusNotRunning;
-    // Until the launcher has read its app from the card, within the card driver's time-outs.
-    launcher->loaded.wait();
+    // Until the launcher has read its app from the card. The web server asks, and a card that
+    // stalls must not hold every client with it.
+    if (!launcher->loaded.wait(kLoadTimeout)) return JsAppLauncherStatusTimeout;
     if (!launcher->js_app_info || launcher->is_stopping) return JsAppLauncherStatusNotRunning;
     *app_id = launcher->js_app_info->manifest.id;
     return JsAppLauncherStatusOk;

@@ -5,6 +5,7 @@
 #include "applications/services/low_power/low_power.h"
 #include "applications/system/apps_menu/apps_menu.h"
 #include "lib/toolbox/json.h"
+#include "sim/chips/card.h"
 #include "tests/support/apps.h"
 #include "tests/support/js_runner.h"
 #include "vesk_hal/nvm.h"
@@ -70,6 +71,25 @@ FIRMWARE_TEST(JsAppLauncher, AnAppThatDoesNotLoadShowsWhyAndIsNotRunning) {
         press({InputKeyBack});
         ASSERT_TRUE(has_ended());
     }
+}
+
+/// The web server asks which app runs, and must not wait with a card that stalls the launcher.
+FIRMWARE_TEST(JsAppLauncher, AskingForTheRunningAppWaitsForItsLoadingOnlySoLong) {
+    start_services();
+    test::put_app("demo");
+    auto& card = sim::get<sim::Card>();
+    card.set_fault(sim::Card::Fault::Stall);
+    open("js_app_launcher", "demo");
+    std::string id;
+    const uint32_t asked = vesk_get_tick();
+    EXPECT_EQ(js_app_launcher_get_running_app_id(&id), JsAppLauncherStatusTimeout);
+    EXPECT_LE(vesk_get_tick() - asked, 1100U);
+    EXPECT_EQ(id, "");
+
+    card.set_fault(sim::Card::Fault::None);
+    EXPECT_TRUE(test::wait_until(
+        [&] { return js_app_launcher_get_running_app_id(&id) != JsAppLauncherStatusTimeout; },
+        120'000));
 }
 
 FIRMWARE_TEST(JsAppLauncher, EveryEndOfARunLeadsBackToTheStartScreen) {
